@@ -1,0 +1,71 @@
+#include "ocr/base64.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+
+namespace mervane::ocr {
+namespace {
+
+constexpr std::uint8_t kInvalid = 0xff;
+
+constexpr std::array<std::uint8_t, 256> make_table() {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(kInvalid);
+  constexpr std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < alphabet.size(); ++i) {
+    table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
+  }
+  return table;
+}
+
+constexpr auto kTable = make_table();
+
+std::string invalid_byte(std::size_t offset, char byte) {
+  return fmt::format("Invalid byte {}, offset {}.", static_cast<unsigned char>(byte), offset);
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view text) {
+  // Report a foreign character before a wrong length: it says more about what was sent.
+  std::size_t padding = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '=') {
+      ++padding;
+      continue;
+    }
+    if (padding > 0 || kTable[static_cast<unsigned char>(c)] == kInvalid) {
+      return std::unexpected(invalid_byte(i, c));
+    }
+  }
+  if (text.size() % 4 != 0) return std::unexpected(std::string("Invalid input length"));
+  if (padding > 2) return std::unexpected(std::string("Invalid padding"));
+
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    const std::size_t symbols = last ? 4 - padding : 4;
+    std::uint32_t group = 0;
+    for (std::size_t j = 0; j < 4; ++j) {
+      const std::uint8_t v = j < symbols ? kTable[static_cast<unsigned char>(text[i + j])] : 0;
+      group = group << 6 | v;
+    }
+    // Bits of the last symbol that fall outside the decoded bytes must be zero (canonical form).
+    const std::uint32_t unused_mask = symbols == 2 ? 0xffff : symbols == 3 ? 0xff : 0;
+    if ((group & unused_mask) != 0) {
+      const std::size_t at = i + symbols - 1;
+      return std::unexpected(fmt::format("Invalid last symbol {}, offset {}.",
+                                         static_cast<unsigned char>(text[at]), at));
+    }
+    out.push_back(static_cast<std::uint8_t>(group >> 16));
+    if (symbols >= 3) out.push_back(static_cast<std::uint8_t>(group >> 8));
+    if (symbols == 4) out.push_back(static_cast<std::uint8_t>(group));
+  }
+  return out;
+}
+
+}  // namespace mervane::ocr

@@ -1,0 +1,18 @@
+// Strict Base64 decoding for images sent by the page: the standard alphabet with "=" padding, in
+// canonical form only, so that two different texts never decode to the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mervane::ocr {
+
+// Decodes `text` (RFC 4648 standard alphabet). The length must be a multiple of four, padding is
+// required, the unused bits of the last symbol must be zero, and nothing else (no white space, no
+// data-URL prefix) is allowed. The error says what was wrong and where.
+std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view text);
+
+}  // namespace mervane::ocr

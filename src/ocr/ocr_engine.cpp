@@ -1,0 +1,236 @@
+#include "ocr/ocr_engine.hpp"
+
+#include <array>
+#include <cmath>
+#include <cerrno>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "log/log.hpp"
+#include "ocr/base64.hpp"
+#include "ocr/guarded_lock.hpp"
+#include "ocr/image.hpp"
+#include "ocr/image_tensor.hpp"
+#include "ocr/ocr_dictionary.hpp"
+#include "ocr/once_cell.hpp"
+#include "ocr/onnx_session.hpp"
+#include "platform/os_error.hpp"
+
+namespace mervane::ocr {
+namespace {
+
+constexpr std::string_view kLogTarget = "app_lib::ocr";
+constexpr std::uint32_t kClassifierWidth = 192;
+constexpr std::uint32_t kMinimumWidth = 32;
+constexpr float kUpsideDownThreshold = 0.9f;
+constexpr std::array<float, 3> kMean{0.5f, 0.5f, 0.5f};
+constexpr std::array<float, 3> kDivisor{0.5f, 0.5f, 0.5f};
+
+using LockedSession = GuardedLock<std::unique_ptr<OnnxSession>>;
+
+OnceCell<LockedSession> cls_session;
+OnceCell<LockedSession> rec_session;
+OnceCell<Dictionary> ocr_dictionary;
+
+std::string not_found(std::string_view file_name) {
+  return "リソースが見つかりません: " + std::string(file_name);
+}
+
+bool metadata_readable(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  return !error && std::filesystem::exists(status);
+}
+
+// Fills `cell` with the session for `model` unless it is already there. `tag` is "CLS" or "REC".
+std::expected<LockedSession*, std::string> session(const AppHandle& app,
+                                                   OnceCell<LockedSession>& cell,
+                                                   std::string_view model, std::string_view tag) {
+  if (LockedSession* stored = cell.get()) return stored;
+  auto path = find_paddleocr_file(app, model);
+  if (!path) return std::unexpected(path.error());
+  auto loaded = OnnxSession::load(*path);
+  if (!loaded) {
+    const bool options = loaded.error().stage == OnnxSession::LoadError::Stage::options;
+    return std::unexpected(std::string(tag) + (options ? " Builderエラー: " : " Loadエラー: ") +
+                           loaded.error().text);
+  }
+  return cell.set(std::make_unique<LockedSession>(std::move(*loaded)));
+}
+
+// The whole file, or the errno of the failing call.
+std::expected<std::string, int> read_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(errno);
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int code = errno;
+      ::close(fd);
+      return std::unexpected(code);
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+std::expected<const Dictionary*, std::string> dictionary(const AppHandle& app) {
+  if (const Dictionary* stored = ocr_dictionary.get()) return stored;
+  auto path = find_paddleocr_file(app, kDictionaryFile);
+  if (!path) return std::unexpected(path.error());
+  auto text = read_file(*path);
+  if (!text) return std::unexpected("Dict read error: " + platform::os_error_text(text.error()));
+  auto parsed = parse_dictionary(*text);
+  if (!parsed) return std::unexpected(parsed.error());
+  return ocr_dictionary.set(std::make_unique<Dictionary>(std::move(*parsed)));
+}
+
+// Runs the classifier and turns `image` when it is upside down. Every failure here leaves the
+// image as it is: orientation is a refinement, never a reason to lose the text.
+void correct_orientation(LockedSession& classifier, OnnxSession::Input input, Image& image) {
+  std::expected<std::string, std::string> outcome;
+  try {
+    outcome = classifier.with([&](std::unique_ptr<OnnxSession>& session) -> std::string {
+      auto outputs = session->run("x", input);
+      if (!outputs) return "CLS推論に失敗（方向補正をスキップ）: " + outputs.error();
+      auto scores = outputs->first_as_floats();
+      if (scores && is_upside_down(scores->data, scores->shape.size())) image = rotate_180(image);
+      return {};
+    });
+  } catch (const std::exception& e) {
+    // The lock is unusable from now on; this call still goes on with the image unturned.
+    outcome = "CLS推論に失敗（方向補正をスキップ）: " + std::string(e.what());
+  }
+  if (!outcome) {
+    log::warn(kLogTarget, "CLSセッションのロックに失敗: " + outcome.error());
+  } else if (!outcome->empty()) {
+    log::warn(kLogTarget, *outcome);
+  }
+}
+
+Recognition recognise(LockedSession& recogniser, OnnxSession::Input input,
+                      const Dictionary& dictionary) {
+  std::string warning;
+  std::expected<Recognition, std::string> outcome;
+  try {
+    outcome = recogniser.with([&](std::unique_ptr<OnnxSession>& session) -> Recognition {
+      auto outputs = session->run("x", input);
+      if (!outputs) {
+        warning = "REC推論に失敗: " + outputs.error();
+        return {};
+      }
+      auto scores = outputs->first_as_floats();
+      if (!scores) return {};
+      return ctc_greedy_decode(scores->data, scores->shape, dictionary);
+    });
+  } catch (const std::exception& e) {
+    // The lock is unusable from now on; this call gives the empty result.
+    log::warn(kLogTarget, "REC推論に失敗: " + std::string(e.what()));
+    return {};
+  }
+  if (!outcome) {
+    log::warn(kLogTarget, "RECセッションのロックに失敗: " + outcome.error());
+    return {};
+  }
+  if (!warning.empty()) log::warn(kLogTarget, warning);
+  return *outcome;
+}
+
+std::expected<Recognition, std::string> recognize_image(LockedSession& classifier,
+                                                        LockedSession& recogniser,
+                                                        const Dictionary& dictionary,
+                                                        std::string_view image_base64) {
+  auto bytes = decode_base64(image_base64);
+  if (!bytes) return std::unexpected("Base64デコードに失敗: " + bytes.error());
+  auto image = decode_image(*bytes);
+  if (!image) return std::unexpected("画像ロード失敗: " + image.error());
+  const std::uint32_t w = image->width;
+  const std::uint32_t h = image->height;
+
+  const std::array<std::int64_t, 4> cls_shape{1, 3, kTensorHeight, kClassifierWidth};
+  auto cls_input = OnnxSession::make_input(
+      preprocess_for_recognition(*image, kClassifierWidth, kMean, kDivisor), cls_shape);
+  if (!cls_input) return std::unexpected("CLS Tensor作成エラー: " + cls_input.error());
+  correct_orientation(classifier, std::move(*cls_input), *image);
+
+  if (w == 0 || h == 0) return std::unexpected(std::string("画像サイズが不正です（幅または高さが0）"));
+  const std::uint32_t width = recognition_width(w, h);
+  const std::array<std::int64_t, 4> rec_shape{1, 3, kTensorHeight, width};
+  auto rec_input = OnnxSession::make_input(
+      preprocess_for_recognition(*image, width, kMean, kDivisor), rec_shape);
+  if (!rec_input) return std::unexpected("REC Tensor作成エラー: " + rec_input.error());
+
+  Recognition result = recognise(recogniser, std::move(*rec_input), dictionary);
+  if (!std::isfinite(result.confidence)) result.confidence = 0.0f;
+  return result;
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> find_paddleocr_file(const AppHandle& app,
+                                                                      std::string_view file_name) {
+  const std::filesystem::path relative =
+      std::filesystem::path("resources") / "paddleocr" / std::string(file_name);
+  if (app.resource_folder) {
+    if (auto folder = app.resource_folder()) {
+      auto candidate = *folder / relative;
+      if (metadata_readable(candidate)) return candidate;
+    }
+  }
+  if (metadata_readable(relative)) return relative;
+  return std::unexpected(not_found(file_name));
+}
+
+bool check_ocr_models(const AppHandle& app) {
+  const bool classifier = find_paddleocr_file(app, kClassifierModel).has_value();
+  const bool recogniser = find_paddleocr_file(app, kRecogniserModel).has_value();
+  return classifier && recogniser;
+}
+
+std::uint32_t recognition_width(std::uint32_t width, std::uint32_t height) {
+  const float scaled = (static_cast<float>(kTensorHeight) / static_cast<float>(height)) *
+                       static_cast<float>(width);
+  std::uint32_t columns = 0;
+  if (scaled >= 4294967296.0f) {
+    columns = UINT32_MAX;
+  } else if (scaled > 0.0f) {  // NaN and negatives give 0
+    columns = static_cast<std::uint32_t>(scaled);
+  }
+  return columns < kMinimumWidth + 1 ? kMinimumWidth : columns;
+}
+
+bool is_upside_down(std::span<const float> scores, std::size_t dimensions) {
+  return scores.size() >= 2 && dimensions >= 2 && scores[1] > kUpsideDownThreshold;
+}
+
+std::expected<Recognition, std::string> ocr_recognize(const AppHandle& app,
+                                                      std::string_view image_base64) {
+  auto classifier = session(app, cls_session, kClassifierModel, "CLS");
+  if (!classifier) return std::unexpected(classifier.error());
+  auto recogniser = session(app, rec_session, kRecogniserModel, "REC");
+  if (!recogniser) return std::unexpected(recogniser.error());
+  auto characters = dictionary(app);
+  if (!characters) return std::unexpected(characters.error());
+  try {
+    return recognize_image(**classifier, **recogniser, **characters, image_base64);
+  } catch (const std::exception& e) {
+    // Only allocation can throw here (an enormous image); report it rather than end the process.
+    return std::unexpected("画像ロード失敗: " + std::string(e.what()));
+  }
+}
+
+Recognition ocr_batch_item(const AppHandle& app, std::string_view image_base64) {
+  auto result = ocr_recognize(app, image_base64);
+  if (result) return *result;
+  log::warn(kLogTarget, "OCRバッチ処理で個別エラー: " + result.error());
+  return {};
+}
+
+}  // namespace mervane::ocr

@@ -1,0 +1,46 @@
+// The OCR engine: reads the drawing number in one small page image (a PNG sent as Base64). An
+// orientation classifier first decides whether the image is upside down, then the text-line
+// recogniser's scores are decoded against its dictionary. Both models and the dictionary are
+// loaded on first use from resources/paddleocr/ and kept for the life of the process.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "ocr/app_handle.hpp"
+#include "ocr/ctc_decode.hpp"
+
+namespace mervane::ocr {
+
+inline constexpr const char* kClassifierModel = "ch_ppocr_mobile_v2.0_cls_infer.onnx";
+inline constexpr const char* kRecogniserModel = "en_PP-OCRv4_rec_infer.onnx";
+inline constexpr const char* kDictionaryFile = "en_dict.txt";
+
+// Looks for resources/paddleocr/<file_name> in the application's resource folder, then in the
+// working folder. Error: "リソースが見つかりません: " + file name.
+std::expected<std::filesystem::path, std::string> find_paddleocr_file(const AppHandle& app,
+                                                                      std::string_view file_name);
+
+// Whether both model files can be found (the dictionary is not checked, nothing is loaded).
+bool check_ocr_models(const AppHandle& app);
+
+// Recognises the text of one Base64-encoded image. Safe to call from several threads at once;
+// each model runs for one caller at a time. Errors are the texts shown to the user.
+std::expected<Recognition, std::string> ocr_recognize(const AppHandle& app,
+                                                      std::string_view image_base64);
+
+// ocr_recognize for one image of a batch: an error is logged as a warning and gives the empty
+// text with confidence 0, so one bad image never fails the batch.
+Recognition ocr_batch_item(const AppHandle& app, std::string_view image_base64);
+
+// The width of the recogniser's input for a w x h image at height 48: (48 / h) * w in 32-bit
+// floats, truncated, at least 32 columns. No upper bound.
+std::uint32_t recognition_width(std::uint32_t width, std::uint32_t height);
+
+// Whether the classifier's output says the image is upside down: at least two values, at least
+// two dimensions, and value 1 strictly above 0.9 (as a 32-bit float).
+bool is_upside_down(std::span<const float> scores, std::size_t dimensions);
+
+}  // namespace mervane::ocr

@@ -1,0 +1,50 @@
+#include "ocr/base64.hpp"
+
+#include <gtest/gtest.h>
+
+namespace mervane::ocr {
+namespace {
+
+std::string as_text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+TEST(Base64, DecodesCanonicalText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""}, {"TQ==", "M"}, {"TWE=", "Ma"}, {"TWFu", "Man"}, {"+/+/", "\xfb\xff\xbf"}};
+  for (const auto& [text, bytes] : cases) {
+    auto decoded = decode_base64(text);
+    ASSERT_TRUE(decoded) << text << ": " << decoded.error();
+    EXPECT_EQ(as_text(*decoded), bytes) << text;
+  }
+}
+
+TEST(Base64, RejectsEverythingButTheCanonicalForm) {
+  const char* cases[] = {
+      "data:image/png;base64,TWFu",  // data-URL prefix
+      "TWFu\nTWFu",                  // line break
+      "TWFu TWFu",                   // space
+      "TWE",                         // padding missing
+      "TQ",                          // padding missing
+      "TR==",                        // non-zero trailing bits
+      "TWF=",                        // non-zero trailing bits
+      "T===",                        // too much padding
+      "TQ==TWFu",                    // padding inside
+      "TW-u",                        // URL-safe alphabet
+      "TW_u",
+  };
+  for (const char* text : cases) {
+    auto decoded = decode_base64(text);
+    EXPECT_FALSE(decoded) << text;
+    if (!decoded) {
+      EXPECT_FALSE(decoded.error().empty());
+    }
+  }
+}
+
+TEST(Base64, ErrorNamesTheOffendingByte) {
+  EXPECT_EQ(decode_base64("TWFu\nTWFu").error(), "Invalid byte 10, offset 4.");
+  EXPECT_EQ(decode_base64("TWE").error(), "Invalid input length");
+  EXPECT_EQ(decode_base64("TR==").error(), "Invalid last symbol 82, offset 1.");
+}
+
+}  // namespace
+}  // namespace mervane::ocr

@@ -1,0 +1,116 @@
+#include "ocr/ocr_engine.hpp"
+
+#include <bit>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <tbb/parallel_for.h>
+
+#include "log/log_capture.hpp"
+#include "ocr_test_support.hpp"
+
+namespace mervane::ocr {
+namespace {
+
+using testing::fixture_base64;
+
+// The executable's folder holds resources/paddleocr/, as in the shipped application.
+const AppHandle app;
+
+TEST(OcrRecognize, ReadsRenderedDrawingNumbersExactly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ab_1234.png", "AB-1234"},
+      {"e_01_002.png", "E-01-002"},
+      {"kx_7731_b.png", "KX 7731-B"},
+      {"ab_1234_upside_down.png", "AB-1234"},  // turned back by the classifier
+      {"wide.png", "AB-1234-E-01-002-KX-7731-B-P1-0042-REV-3"},  // 920 x 73: a 604-column tensor
+  };
+  for (const auto& [file, text] : cases) {
+    auto result = ocr_recognize(app, fixture_base64(file));
+    ASSERT_TRUE(result) << file << ": " << result.error();
+    EXPECT_EQ(result->text, text) << file;
+    EXPECT_GT(result->confidence, 0.5f) << file;
+    EXPECT_LE(result->confidence, 1.0f) << file;
+  }
+}
+
+TEST(OcrRecognize, ABlankNarrowCropGivesTheEmptyText) {
+  // 20 x 100 is recognised at the minimum width of 32 columns.
+  auto result = ocr_recognize(app, fixture_base64("narrow_20x100.png"));
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, Recognition{});
+}
+
+TEST(OcrRecognize, BadInputGivesTheUserFacingErrors) {
+  using ::testing::StartsWith;
+  const auto png = fixture_base64("ab_1234.png");
+  EXPECT_THAT(ocr_recognize(app, "data:image/png;base64," + png).error(),
+              StartsWith("Base64デコードに失敗: "));
+  EXPECT_THAT(ocr_recognize(app, png.substr(0, 76) + "\n" + png.substr(76)).error(),
+              StartsWith("Base64デコードに失敗: "));
+  auto unpadded = png;
+  while (unpadded.back() == '=') unpadded.pop_back();
+  if (unpadded.size() != png.size()) {
+    EXPECT_THAT(ocr_recognize(app, unpadded).error(), StartsWith("Base64デコードに失敗: "));
+  }
+  EXPECT_THAT(ocr_recognize(app, fixture_base64("not_an_image.png")).error(),
+              StartsWith("画像ロード失敗: "));
+}
+
+TEST(OcrBatchItem, TurnsAnErrorIntoAWarningAndAnEmptyResult) {
+  log::Capture capture;
+  EXPECT_EQ(ocr_batch_item(app, fixture_base64("not_an_image.png")), Recognition{});
+  const auto records = capture.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_THAT(records[0], ::testing::StartsWith(
+                              "[app_lib::ocr][WARN] OCRバッチ処理で個別エラー: 画像ロード失敗: "));
+  EXPECT_EQ(ocr_batch_item(app, fixture_base64("kx_7731_b.png")).text, "KX 7731-B");
+}
+
+TEST(OcrBatchItem, ConcurrentFirstCallsOnTheWorkerPoolAllRead) {
+  // On a fresh process every worker races to create the sessions and the dictionary.
+  const std::vector<std::pair<std::string, std::string>> images = {
+      {fixture_base64("ab_1234.png"), "AB-1234"},
+      {fixture_base64("e_01_002.png"), "E-01-002"},
+      {fixture_base64("kx_7731_b.png"), "KX 7731-B"},
+      {fixture_base64("ab_1234_upside_down.png"), "AB-1234"}};
+  std::vector<Recognition> results(16);
+  tbb::parallel_for(std::size_t{0}, results.size(), [&](std::size_t i) {
+    results[i] = ocr_batch_item(app, images[i % images.size()].first);
+  });
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].text, images[i % images.size()].second) << i;
+  }
+}
+
+TEST(CheckOcrModels, FindsBothShippedModels) { EXPECT_TRUE(check_ocr_models(app)); }
+
+TEST(RecognitionWidth, FollowsTheAspectRatioInSinglePrecision) {
+  const struct {
+    std::uint32_t w, h, expected;
+  } cases[] = {
+      {200, 50, 192}, {100, 100, 48}, {20, 100, 32}, {95, 19, 239},  // 239.99998 in floats
+      {31, 48, 32},   {32, 48, 32},   {33, 48, 33},   {1, 1, 48},    {700, 130, 258},
+      {4000000000u, 1, 4294967295u},  // saturates
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(recognition_width(c.w, c.h), c.expected) << c.w << " x " << c.h;
+  }
+}
+
+TEST(IsUpsideDown, NeedsMoreThanPointNineInSinglePrecision) {
+  const float nine = 0.9f;
+  const float above = std::nextafter(nine, 1.0f);  // 0.90000004
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(is_upside_down(std::vector<float>{0.1f, nine}, 2));
+  EXPECT_TRUE(is_upside_down(std::vector<float>{0.1f, above}, 2));
+  EXPECT_TRUE(is_upside_down(std::vector<float>{0.0f, 0.9000001f}, 2));
+  EXPECT_FALSE(is_upside_down(std::vector<float>{0.0f, nan}, 2));
+  EXPECT_FALSE(is_upside_down(std::vector<float>{0.0f, 1.0f}, 1));  // one dimension
+  EXPECT_FALSE(is_upside_down(std::vector<float>{1.0f}, 2));        // one value
+}
+
+}  // namespace
+}  // namespace mervane::ocr
