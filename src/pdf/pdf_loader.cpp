@@ -1,0 +1,120 @@
+#include "pdf/pdf_loader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <functional>
+
+#include "log/log.hpp"
+#include "pdf/prev_blanking.hpp"
+#include "platform/os_error.hpp"
+
+namespace mervane::pdf {
+namespace {
+
+constexpr std::string_view kLog = "app_lib::pdf";
+
+// The reader's own complaints are not the user's business; they are kept out of the warnings
+// lines and only traced.
+void drain_warnings(QPDF& pdf) {
+  for (const auto& warning : pdf.getWarnings()) log::debug(kLog, warning.what());
+}
+
+std::expected<std::shared_ptr<QPDF>, std::string> read_with(
+    const std::function<void(QPDF&)>& process) {
+  auto pdf = std::make_shared<QPDF>();
+  pdf->setSuppressWarnings(true);
+  try {
+    process(*pdf);
+  } catch (const std::exception& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+  drain_warnings(*pdf);
+  return pdf;
+}
+
+std::expected<std::shared_ptr<QPDF>, std::string> read_memory(
+    const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  return read_with([&](QPDF& pdf) {
+    pdf.processMemoryFile(path.c_str(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  });
+}
+
+// The recovery pass shared by both sources: blank a private copy and load that.
+std::expected<LoadedDocument, std::string> load_blanked(const std::string& path,
+                                                        std::vector<std::uint8_t> copy,
+                                                        const std::string& first_error,
+                                                        bool announce) {
+  if (!blank_prev_entries(copy)) {
+    return std::unexpected("PDFの読み込みに失敗しました: " + first_error);
+  }
+  if (announce) log::info(kLog, "/Prevフィールドを削除し再読み込みを実行");
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(copy));
+  auto pdf = read_memory(path, *bytes);
+  if (!pdf) return std::unexpected("リカバリ後の読み込みにも失敗: " + pdf.error());
+  return LoadedDocument{*pdf, bytes};
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(platform::os_error_text(errno));
+  std::vector<std::uint8_t> bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(info.st_size);
+  std::uint8_t chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      return std::unexpected(platform::os_error_text(code));
+    }
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+std::expected<LoadedDocument, std::string> load_document(const std::string& path) {
+  auto pdf = read_with([&](QPDF& pdf) { pdf.processFile(path.c_str()); });
+  if (pdf) return LoadedDocument{*pdf, nullptr};
+
+  log::warn(kLog, "通常の読み込みに失敗しました。リカバリを試行します (" + pdf.error() + ")");
+  auto bytes = read_whole_file(path);
+  if (!bytes) return std::unexpected("ファイル読み込み失敗: " + bytes.error());
+  return load_blanked(path, std::move(*bytes), pdf.error(), /*announce=*/true);
+}
+
+std::expected<LoadedDocument, std::string> load_cached_document(
+    const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  auto pdf = read_memory(path, bytes);
+  if (pdf) return LoadedDocument{*pdf, nullptr};
+
+  log::warn(kLog, "メモリからの通常読み込みに失敗。リカバリを試行 (" + pdf.error() + ")");
+  return load_blanked(path, bytes, pdf.error(), /*announce=*/false);
+}
+
+std::expected<std::uint64_t, std::string> count_pdf_pages(const std::string& path) {
+  auto document = load_document(path);
+  if (!document) return std::unexpected(document.error());
+  try {
+    return document->pdf->getAllPages().size();
+  } catch (const std::exception& error) {
+    return std::unexpected("PDFの読み込みに失敗しました: " + std::string(error.what()));
+  }
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_file_bytes(const std::string& path) {
+  auto bytes = read_whole_file(path);
+  if (!bytes) return std::unexpected("ファイル読み込みに失敗: " + bytes.error());
+  return bytes;
+}
+
+}  // namespace mervane::pdf

@@ -1,0 +1,128 @@
+#include "pdf/pdf_loader.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "log/log_capture.hpp"
+#include "pdf/export_pages.hpp"
+#include "pdf/prev_blanking.hpp"
+#include "pdf_fixture.hpp"
+
+namespace mervane::pdf {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using namespace testing;
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+TEST(PrevBlanking, BlanksKeyWhiteSpaceAndDigits) {
+  struct Case {
+    std::string in;
+    std::string out;
+    bool found;
+  };
+  const Case cases[] = {
+      {"<< /Prev 1234 /Root 1 0 R >>", "<<            /Root 1 0 R >>", true},
+      {"/Prev\r\n\t\f 12 34R", std::string(15, ' ') + "R", true},
+      {"/Prev 1\x0b 2", "       \x0b 2", true},  // vertical tab and NUL stop the run
+      {std::string("/Prev 1\0 2", 10), std::string("       \0 2", 10), true},
+      {"/PrevPage x", "     Page x", true},
+      {"a /Prev", "a /Prev", false},  // ends at the last byte: never examined
+      {"/Prev", "/Prev", false},      // fewer than 6 bytes
+      {"/prev 12 ", "/prev 12 ", false},
+      {"/Prev 1 /Prev 2 x", std::string(16, ' ') + "x", true},
+  };
+  for (const auto& c : cases) {
+    auto bytes = bytes_of(c.in);
+    EXPECT_EQ(blank_prev_entries(bytes), c.found) << c.in;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.out) << c.in;
+  }
+}
+
+// A file whose last section (a cross-reference stream) is complete but whose /Prev offset cannot
+// be read: the reader's own reconstruction finds no trailer, the last section alone is enough.
+std::string broken_chain_pdf() {
+  return build_pdf(flat_document(2), " /Prev 99999999999999999999", /*xref_stream=*/true);
+}
+
+class PdfLoaderTest : public ::testing::Test {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_F(PdfLoaderTest, BrokenChainLoadsAfterBlankingPrev) {
+  const auto path = (folder_ / "broken.pdf").string();
+  write_file(path, broken_chain_pdf());
+  log::Capture capture;
+  auto pages = count_pdf_pages(path);
+  ASSERT_TRUE(pages) << pages.error();
+  EXPECT_EQ(*pages, 2u);
+  auto records = capture.records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_THAT(records[0],
+              StartsWith("[app_lib::pdf][WARN] 通常の読み込みに失敗しました。リカバリを試行します ("));
+  EXPECT_EQ(records[1], "[app_lib::pdf][INFO] /Prevフィールドを削除し再読み込みを実行");
+  // The file on disk is not changed.
+  EXPECT_EQ(read_file(path), broken_chain_pdf());
+}
+
+TEST_F(PdfLoaderTest, BrokenChainFromTheCacheLogsTheWarningAlone) {
+  const auto path = (folder_ / "broken.pdf").string();
+  const std::string text = broken_chain_pdf();
+  CacheMap cache{{path, bytes_of(text)}};
+  log::Capture capture;
+  ASSERT_TRUE(export_pages({{path, 1, 0}}, (folder_ / "out.pdf").string(), cache));
+  auto records = capture.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_THAT(records[0],
+              StartsWith("[app_lib::pdf][WARN] メモリからの通常読み込みに失敗。リカバリを試行 ("));
+  EXPECT_EQ(cache.at(path), bytes_of(text));
+  EXPECT_THAT(run("pdftotext " + shell_quoted(folder_ / "out.pdf") + " -").output,
+              HasSubstr("PAGE-2-MARK"));
+}
+
+TEST_F(PdfLoaderTest, FailuresNameTheirStage) {
+  const auto tiny = (folder_ / "tiny.pdf").string();
+  write_file(tiny, "%PDF-");
+  auto result = count_pdf_pages(tiny);
+  ASSERT_FALSE(result);
+  EXPECT_THAT(result.error(), StartsWith("PDFの読み込みに失敗しました: "));
+
+  // A /Prev is found but blanking does not help.
+  const auto garbage = (folder_ / "garbage.pdf").string();
+  write_file(garbage, "not a pdf /Prev 12 at all");
+  result = count_pdf_pages(garbage);
+  ASSERT_FALSE(result);
+  EXPECT_THAT(result.error(), StartsWith("リカバリ後の読み込みにも失敗: "));
+
+  const auto missing = (folder_ / "missing.pdf").string();
+  log::Capture capture;
+  result = count_pdf_pages(missing);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "ファイル読み込み失敗: No such file or directory (os error 2)");
+  EXPECT_THAT(capture.records(),
+              ElementsAre(StartsWith(
+                  "[app_lib::pdf][WARN] 通常の読み込みに失敗しました。リカバリを試行します (")));
+
+  auto cached_tiny = export_pages({{tiny, 0, 0}}, (folder_ / "out.pdf").string(),
+                                  CacheMap{{tiny, bytes_of("%PDF")}});
+  ASSERT_FALSE(cached_tiny);
+  EXPECT_THAT(cached_tiny.error(), StartsWith("PDFの読み込みに失敗しました: "));
+}
+
+TEST_F(PdfLoaderTest, ReadFileBytes) {
+  const auto path = (folder_ / "a.pdf").string();
+  write_file(path, "abc");
+  EXPECT_EQ(read_file_bytes(path), bytes_of("abc"));
+  auto missing = read_file_bytes((folder_ / "none").string());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "ファイル読み込みに失敗: No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace mervane::pdf
