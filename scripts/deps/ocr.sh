@@ -16,6 +16,7 @@ npm_dir=$deps/ocr-npm
 if ! cmp -s scripts/deps/ocr-npm/package-lock.json "$npm_dir/package-lock.json" \
     || [ ! -f "$npm_dir/node_modules/.package-lock.json" ]; then
   if ! command -v npm >/dev/null; then
+    apt-get update -q
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends npm
   fi
   echo "ocr: installing npm packages into .deps/ocr-npm"

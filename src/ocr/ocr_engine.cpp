@@ -143,6 +143,19 @@ Recognition recognise(LockedSession& recogniser, OnnxSession::Input input,
   return *outcome;
 }
 
+// The model input [1, 3, 48, width] for `image`. A tensor too large to allocate (an extremely
+// wide image) is reported like any other tensor error instead of ending the process.
+std::expected<OnnxSession::Input, std::string> image_tensor(const Image& image,
+                                                            std::uint32_t width) {
+  const std::array<std::int64_t, 4> shape{1, 3, kTensorHeight, width};
+  try {
+    return OnnxSession::make_input(preprocess_for_recognition(image, width, kMean, kDivisor),
+                                   shape);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
 std::expected<Recognition, std::string> recognize_image(LockedSession& classifier,
                                                         LockedSession& recogniser,
                                                         const Dictionary& dictionary,
@@ -154,17 +167,13 @@ std::expected<Recognition, std::string> recognize_image(LockedSession& classifie
   const std::uint32_t w = image->width;
   const std::uint32_t h = image->height;
 
-  const std::array<std::int64_t, 4> cls_shape{1, 3, kTensorHeight, kClassifierWidth};
-  auto cls_input = OnnxSession::make_input(
-      preprocess_for_recognition(*image, kClassifierWidth, kMean, kDivisor), cls_shape);
+  auto cls_input = image_tensor(*image, kClassifierWidth);
   if (!cls_input) return std::unexpected("CLS Tensor作成エラー: " + cls_input.error());
   correct_orientation(classifier, std::move(*cls_input), *image);
 
   if (w == 0 || h == 0) return std::unexpected(std::string("画像サイズが不正です（幅または高さが0）"));
   const std::uint32_t width = recognition_width(w, h);
-  const std::array<std::int64_t, 4> rec_shape{1, 3, kTensorHeight, width};
-  auto rec_input = OnnxSession::make_input(
-      preprocess_for_recognition(*image, width, kMean, kDivisor), rec_shape);
+  auto rec_input = image_tensor(*image, width);
   if (!rec_input) return std::unexpected("REC Tensor作成エラー: " + rec_input.error());
 
   Recognition result = recognise(recogniser, std::move(*rec_input), dictionary);
@@ -221,7 +230,7 @@ std::expected<Recognition, std::string> ocr_recognize(const AppHandle& app,
   try {
     return recognize_image(**classifier, **recogniser, **characters, image_base64);
   } catch (const std::exception& e) {
-    // Only allocation can throw here (an enormous image); report it rather than end the process.
+    // Only allocation can still throw here (decoding an enormous image).
     return std::unexpected("画像ロード失敗: " + std::string(e.what()));
   }
 }
