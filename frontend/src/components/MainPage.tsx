@@ -1,0 +1,141 @@
+// The one screen: owns the page list with its history, the selections, the view state and the
+// confirmations, and composes the frame and work-area components around them.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { getSortConfig } from "../lib/commands";
+import { isFeedbackDismissed } from "../lib/feedback";
+import { destroyWindow } from "../lib/shell";
+import { readTermsAccepted, storeTermsAcceptance } from "../lib/terms";
+import { hasUnsavedChanges } from "../lib/unsavedChanges";
+import { useGlobalErrorLogging } from "../hooks/useGlobalErrorLogging";
+import { usePageHistory } from "../hooks/usePageHistory";
+import { usePageSelection } from "../hooks/usePageSelection";
+import { useSidePanelSelection } from "../hooks/useSidePanelSelection";
+import { useTelemetry } from "../hooks/useTelemetry";
+import { useWindowCloseGuard } from "../hooks/useWindowCloseGuard";
+import type { AppConfig } from "../types/config";
+import type { PageEntry, SelectionFocus, ViewMode } from "../types/page";
+import { ConfirmDialog } from "./ConfirmDialog";
+import { DisclaimerDialog } from "./DisclaimerDialog";
+import { FeedbackDialog } from "./FeedbackDialog";
+import { TitleBar } from "./TitleBar";
+
+export type SettingsTab = "sort-ocr" | "app";
+
+/** What the PDF state unit reports about the open main file; empty until a PDF is opened. */
+interface MainFileState {
+  mainFilePath: string | null;
+  /** `pastLength` at the last load or save. */
+  savedPastLength: number;
+}
+
+const UNSAVED_TITLE = "Mervane: 未保存の変更";
+
+export default function MainPage() {
+  // Page frame: usage data is flushed first thing on mount.
+  const { trackUserEdit } = useTelemetry();
+  const [termsAccepted, setTermsAccepted] = useState(readTermsAccepted);
+  const [isFeedbackOpen, setIsFeedbackOpen] = useState(false);
+
+  // State units read by the work area's views, toolbar, status bar, side panel and overlays,
+  // which are composed into the slots below.
+
+  // Page model.
+  const history = usePageHistory<PageEntry>([]);
+  const pages = history.state;
+  const selection = usePageSelection(pages, history.set, trackUserEdit);
+  const [mainFile] = useState<MainFileState>({ mainFilePath: null, savedPastLength: 0 });
+  const unsavedChanges = hasUnsavedChanges(mainFile.mainFilePath, history.pastLength, mainFile.savedPastLength);
+
+  // Side panel (its list comes from the additional PDF).
+  const [sidePanelPages] = useState<PageEntry[]>([]);
+  const [selectionFocus, setSelectionFocus] = useState<SelectionFocus>("main");
+  const focusSide = useCallback(() => setSelectionFocus("side"), []);
+  const sideSelection = useSidePanelSelection(sidePanelPages, focusSide);
+
+  // View state.
+  const [viewMode, setViewMode] = useState<ViewMode>("grid");
+  const [gridZoom, setGridZoom] = useState(1);
+  const [isSettingsOpen, setIsSettingsOpen] = useState(false);
+  const [activeTab, setActiveTab] = useState<SettingsTab>("sort-ocr");
+  const [isQuitConfirmOpen, setIsQuitConfirmOpen] = useState(false);
+  const [isClosePdfConfirmOpen, setIsClosePdfConfirmOpen] = useState(false);
+
+  // Settings, as the native side last answered them.
+  const [config, setConfig] = useState<AppConfig | null>(null);
+  const viewDefaultsApplied = useRef(false);
+
+  useEffect(() => {
+    getSortConfig().then(setConfig, (error: unknown) => console.error("[get_sort_config]", error));
+  }, []);
+
+  useEffect(() => {
+    // Only the first settings of a run choose the view; a later import leaves it alone.
+    if (config === null || viewDefaultsApplied.current) return;
+    viewDefaultsApplied.current = true;
+    if (config.default_view_mode === "table") setViewMode("table");
+    if (typeof config.default_zoom_level === "number") setGridZoom(config.default_zoom_level);
+  }, [config]);
+
+  useGlobalErrorLogging();
+  useWindowCloseGuard(unsavedChanges, () => setIsQuitConfirmOpen(true));
+
+  const acceptTerms = (consent: boolean) => {
+    storeTermsAcceptance(consent);
+    setTermsAccepted(true);
+  };
+
+  /** Handed to the save flow: the feedback invitation after a successful save. */
+  const showFeedbackInvitation = useCallback(() => {
+    if (!isFeedbackDismissed()) setIsFeedbackOpen(true);
+  }, []);
+
+  const toggleSettings = () => {
+    if (!isSettingsOpen) setActiveTab("sort-ocr");
+    setIsSettingsOpen(!isSettingsOpen);
+  };
+
+  /** Empties the page model; the PDF state unit drops the file, its cache and renders alongside. */
+  const closePdf = () => {
+    history.reset([]);
+    selection.resetSelection();
+    setIsClosePdfConfirmOpen(false);
+  };
+
+  /** The toolbar's "閉じる": asks first when there are unsaved changes. */
+  const requestClosePdf = () => (unsavedChanges ? setIsClosePdfConfirmOpen(true) : closePdf());
+
+  return (
+    <div className="flex h-screen flex-col overflow-hidden bg-background text-foreground">
+      <DisclaimerDialog open={!termsAccepted} onAccept={acceptTerms} />
+      <TitleBar isSettingsOpen={isSettingsOpen} onToggleSettings={toggleSettings} />
+      {isSettingsOpen ? (
+        <main data-testid="settings-area" className="min-h-0 flex-1 overflow-auto" />
+      ) : (
+        <main data-testid="work-area" className="flex min-h-0 flex-1 flex-col">
+          <div className="flex min-h-0 flex-1">
+            <section data-testid="page-area" className="min-w-0 flex-1 overflow-y-auto" />
+          </div>
+        </main>
+      )}
+      <FeedbackDialog open={isFeedbackOpen} onClose={() => setIsFeedbackOpen(false)} />
+      <ConfirmDialog
+        open={isQuitConfirmOpen}
+        title={UNSAVED_TITLE}
+        description="未保存の作業データは破棄されます。アプリを終了してよろしいですか？"
+        confirmLabel="終了する"
+        onConfirm={() => {
+          destroyWindow().catch((error: unknown) => console.error("[quit]", error));
+        }}
+        onCancel={() => setIsQuitConfirmOpen(false)}
+      />
+      <ConfirmDialog
+        open={isClosePdfConfirmOpen}
+        title={UNSAVED_TITLE}
+        description="未保存の作業データは破棄されます。PDFを閉じてよろしいですか？"
+        confirmLabel="閉じる"
+        onConfirm={closePdf}
+        onCancel={() => setIsClosePdfConfirmOpen(false)}
+      />
+    </div>
+  );
+}

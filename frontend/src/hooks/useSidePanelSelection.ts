@@ -1,0 +1,44 @@
+// Selection in the side panel's list of pages from the additional PDF.
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { ClickModifiers, PageEntry } from "../types/page";
+
+export function useSidePanelSelection(entries: PageEntry[], onFocus: () => void) {
+  const [selectedSidePanelIds, setSelectedSidePanelIds] = useState<Set<string>>(() => new Set());
+  const [sidePanelAnchorId, setSidePanelAnchorId] = useState<string | null>(null);
+  const current = useRef({ entries, selectedSidePanelIds, sidePanelAnchorId });
+  current.current = { entries, selectedSidePanelIds, sidePanelAnchorId };
+
+  // A new or emptied side-panel list starts without a selection.
+  useEffect(() => {
+    setSelectedSidePanelIds((selected) => (selected.size === 0 ? selected : new Set()));
+    setSidePanelAnchorId(null);
+  }, [entries]);
+
+  const handleSelectSidePanelPage = useCallback(
+    (id: string, modifiers: ClickModifiers) => {
+      onFocus();
+      const { entries, selectedSidePanelIds: selected, sidePanelAnchorId: anchor } = current.current;
+      if (modifiers.shiftKey && anchor !== null) {
+        const from = entries.findIndex((entry) => entry.id === anchor);
+        const to = entries.findIndex((entry) => entry.id === id);
+        if (from < 0 || to < 0) return;
+        const range = entries.slice(Math.min(from, to), Math.max(from, to) + 1).map((entry) => entry.id);
+        setSelectedSidePanelIds(new Set([...selected, ...range]));
+        return;
+      }
+      if (modifiers.ctrlKey || modifiers.metaKey) {
+        const next = new Set(selected);
+        if (!next.delete(id)) next.add(id);
+        setSelectedSidePanelIds(next);
+      } else {
+        // Unlike the main list, a plain click on the only selected entry clears the selection.
+        const onlyThis = selected.size === 1 && selected.has(id);
+        setSelectedSidePanelIds(onlyThis ? new Set() : new Set([id]));
+      }
+      setSidePanelAnchorId(id);
+    },
+    [onFocus],
+  );
+
+  return { selectedSidePanelIds, setSelectedSidePanelIds, sidePanelAnchorId, handleSelectSidePanelPage };
+}

@@ -1,0 +1,12 @@
+/// <reference types="vite/client" />
+
+interface ImportMetaEnv {
+  /** Home page of the maker's web site; the manual and contact pages lie below it. */
+  readonly VITE_MERVANE_SITE_URL?: string;
+  /** The feedback page; defaults to "/feedback" below the web site. */
+  readonly VITE_MERVANE_FEEDBACK_URL?: string;
+  /** Base address of the usage-data table service; empty sends nothing. */
+  readonly VITE_MERVANE_TELEMETRY_URL?: string;
+  /** Public access token of the usage-data service. */
+  readonly VITE_MERVANE_TELEMETRY_TOKEN?: string;
+}
