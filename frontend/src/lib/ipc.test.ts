@@ -35,14 +35,21 @@ describe("listen", () => {
     delete window.__MERVANE__;
   });
 
-  it("goes through the window's event bridge when there is one", () => {
+  it("goes through the window's event bridge and hands the handler the payload", async () => {
     const unlisten = vi.fn();
-    const bridge = { listen: vi.fn(() => unlisten) };
-    window.__MERVANE__ = bridge;
+    let deliver: (message: { event: string; payload: unknown }) => void = () => {};
+    window.__MERVANE__ = {
+      listen: (_event, handler) => {
+        deliver = handler;
+        return Promise.resolve(unlisten);
+      },
+    };
     const handler = vi.fn();
     const stop = listen("open-file-from-args", handler);
-    expect(bridge.listen).toHaveBeenCalledWith("open-file-from-args", handler);
+    deliver({ event: "open-file-from-args", payload: "/d/a.pdf" });
+    expect(handler).toHaveBeenCalledWith("/d/a.pdf");
     stop();
+    await Promise.resolve();
     expect(unlisten).toHaveBeenCalled();
   });
 });

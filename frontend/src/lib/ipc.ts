@@ -6,9 +6,18 @@
 type Handler<T> = (payload: T) => void;
 export type Unlisten = () => void;
 
-/** The bridge that the shell's bootstrap script puts into the window before the page runs. */
+/** A delivered event as the bridge hands it to its listeners. */
+export interface BridgeMessage {
+  event: string;
+  payload: unknown;
+}
+
+/**
+ * The bridge that the shell's bootstrap script puts into the window before the page runs; its
+ * listen answers the function that removes the listener, possibly through a promise.
+ */
 interface EventBridge {
-  listen(event: string, handler: (payload: unknown) => void): Unlisten | void;
+  listen(event: string, handler: (message: BridgeMessage) => void): Unlisten | Promise<Unlisten> | void;
 }
 
 declare global {
@@ -47,8 +56,10 @@ const sourceHandlers = new Map<string, Set<Handler<unknown>>>();
 export function listen<T = unknown>(event: string, handler: Handler<T>): Unlisten {
   const bridge = window.__MERVANE__;
   if (bridge) {
-    const unlisten = bridge.listen(event, handler as Handler<unknown>);
-    return typeof unlisten === "function" ? unlisten : () => {};
+    const unlisten = bridge.listen(event, (message) => handler(message.payload as T));
+    if (typeof unlisten === "function") return unlisten;
+    if (unlisten instanceof Promise) return () => void unlisten.then((stop) => stop());
+    return () => {};
   }
   return listenThroughEventSource(event, handler as Handler<unknown>);
 }
