@@ -1,0 +1,31 @@
+// Saving over the PDF file that the user opened: an optional ".bak" copy of the old file first,
+// then the new document is assembled into a temporary file beside the target and put in its place
+// in one step, so the target is always either the old file or the new one, never a part of either.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/records.hpp"
+#include "pdf/cache_map.hpp"
+
+namespace mervane::pdf {
+
+// Rewrites `target_path` from `sources`, keeping a backup when the settings file's
+// `backup_on_overwrite` is on (read afresh on every call).
+std::expected<void, std::string> overwrite_with_backup(
+    const std::string& target_path, const std::vector<config::PageSource>& sources,
+    const CacheMap& cache);
+
+// The same with the backup setting supplied by the caller; it is asked once, after the target's
+// folder was found.
+std::expected<void, std::string> overwrite_with_backup(
+    const std::string& target_path, const std::vector<config::PageSource>& sources,
+    const CacheMap& cache, const std::function<bool()>& backup_on_overwrite);
+
+// The user's text for a failed replacement of the target by the operating-system error `code`.
+std::string overwrite_failure_text(int code);
+
+}  // namespace mervane::pdf
