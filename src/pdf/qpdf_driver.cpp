@@ -1,0 +1,168 @@
+#include "pdf/qpdf_driver.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "pdf/pdf_loader.hpp"
+#include "platform/child_process.hpp"
+#include "platform/folders.hpp"
+#include "platform/os_error.hpp"
+
+namespace mervane::pdf {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kNotFound[] = "qpdfが見つかりません。resources/qpdf/ にqpdfを配置してください。";
+
+bool has_file_information(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string trim(std::string text) {
+  const char* space = " \t\n\v\f\r";
+  text.erase(0, text.find_first_not_of(space));
+  text.erase(text.find_last_not_of(space) + 1);
+  return text;
+}
+
+// Invalid UTF-8 sequences become U+FFFD, as the user reads qpdf's message in the page.
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
+                       : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+    bool valid = length > 0 && i + length <= bytes.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      if (valid && k == 1) {
+        if (lead == 0xE0) valid = next >= 0xA0;
+        if (lead == 0xED) valid = next < 0xA0;
+        if (lead == 0xF0) valid = next >= 0x90;
+        if (lead == 0xF4) valid = next < 0x90;
+      }
+    }
+    if (valid) {
+      out.append(bytes.substr(i, length));
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80 &&
+             length > 1) {
+        ++i;
+        --length;
+      }
+    }
+  }
+  return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  return lossy_utf8(bytes) == bytes;
+}
+
+std::string exit_code_text(platform::ExitCode code) {
+  return code ? "Some(" + std::to_string(*code) + ")" : "None";
+}
+
+}  // namespace
+
+ResourceDir executable_resource_dir() {
+  std::error_code error;
+  fs::path executable = fs::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  return executable.parent_path();
+}
+
+std::expected<std::string, std::string> find_qpdf(const ResourceDir& resources) {
+  if (resources) {
+    const fs::path beside = *resources / "resources" / "qpdf" / "qpdf";
+    if (has_file_information(beside)) return beside.string();
+  }
+  const fs::path relative = fs::path("resources") / "qpdf" / "qpdf";
+  if (has_file_information(relative)) return relative.string();
+  return std::unexpected(kNotFound);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> qpdf_decrypt(const ResourceDir& resources,
+                                                                   const std::string& pdf_path,
+                                                                   const std::string& password) {
+  auto tool = find_qpdf(resources);
+  if (!tool) return std::unexpected(tool.error());
+  auto folder = platform::private_temp_dir();
+  if (!folder) return std::unexpected("qpdfの起動に失敗: " + folder.error());
+  const std::string output =
+      (*folder / ("mervane_decrypt_" + std::to_string(platform::process_id()) + ".pdf")).string();
+
+  // Created here, readable by this user only; qpdf writes into it and keeps the mode.
+  ::unlink(output.c_str());
+  const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected("qpdfの起動に失敗: " + platform::os_error_text(errno));
+  ::close(fd);
+
+  auto child = platform::ChildProcess::start(
+      *tool, {"--decrypt", "--password-file=-", pdf_path, output});
+  if (!child) {
+    ::unlink(output.c_str());
+    return std::unexpected("qpdfの起動に失敗: " + child.error());
+  }
+  child->send_input(password + "\n");
+  auto ended = child->wait_with_output();
+  if (!ended) {
+    ::unlink(output.c_str());
+    return std::unexpected("qpdfの起動に失敗: " + ended.error());
+  }
+  if (ended->exit_code != 0) {
+    ::unlink(output.c_str());
+    return std::unexpected("qpdf復号に失敗: " + trim(lossy_utf8(ended->err)));
+  }
+  auto bytes = read_file_bytes(output);
+  ::unlink(output.c_str());
+  if (!bytes) {
+    // read_file_bytes names its own stage; this stage has a text of its own.
+    const std::string prefix = "ファイル読み込みに失敗: ";
+    return std::unexpected("復号ファイルの読み込みに失敗: " + bytes.error().substr(prefix.size()));
+  }
+  return bytes;
+}
+
+std::expected<void, std::string> qpdf_encrypt(const ResourceDir& resources,
+                                              const std::string& pdf_path,
+                                              const std::string& password,
+                                              const EncryptLimits& limits) {
+  auto tool = find_qpdf(resources);
+  if (!tool) return std::unexpected(tool.error());
+  // "@-" makes qpdf read the rest of its arguments, one a line, from standard input.
+  auto child = platform::ChildProcess::start(*tool, {pdf_path, "--replace-input", "@-"});
+  if (!child) return std::unexpected("qpdfの起動に失敗: " + child.error());
+  child->send_input("--encrypt\n" + password + "\n" + password + "\n256\n--\n");
+
+  const auto started = std::chrono::steady_clock::now();
+  for (;;) {
+    auto state = child->try_wait();
+    if (!state) return std::unexpected("qpdfの待機に失敗: " + state.error());
+    if (*state) {
+      const platform::ExitCode code = **state;
+      if (code == 0) return {};
+      auto err = child->read_error_to_end();
+      const std::string text = err && is_valid_utf8(*err) ? trim(*err) : std::string();
+      return std::unexpected("qpdfが失敗しました (code: " + exit_code_text(code) + "): " + text);
+    }
+    if (std::chrono::steady_clock::now() - started > limits.time_limit) {
+      child->terminate();
+      return std::unexpected("qpdfがタイムアウトしました（30秒）");
+    }
+    std::this_thread::sleep_for(limits.poll_interval);
+  }
+}
+
+}  // namespace mervane::pdf

@@ -1,0 +1,135 @@
+#include "pdf/qpdf_driver.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+
+#include "platform/folders.hpp"
+#include "pdf_fixture.hpp"
+
+namespace mervane::pdf {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using namespace testing;
+
+// A stand-in for qpdf that records its arguments and standard input, prints `message` to standard
+// error and ends with `code` after `delay` seconds.
+void install_fake_qpdf(const std::filesystem::path& resources, int code,
+                       const std::string& message = "", int delay = 0) {
+  const auto dir = resources / "resources" / "qpdf";
+  std::filesystem::create_directories(dir);
+  const auto script = dir / "qpdf";
+  write_file(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (resources / "args").string() +
+                         "'\ncat > '" + (resources / "stdin").string() + "'\nsleep " +
+                         std::to_string(delay) + "\necho '" + message + "' >&2\nexit " +
+                         std::to_string(code) + "\n");
+  ::chmod(script.c_str(), 0755);
+}
+
+std::string decrypt_output_name() {
+  return "mervane_decrypt_" + std::to_string(::getpid()) + ".pdf";
+}
+
+bool decrypt_output_left() {
+  return std::filesystem::exists(*platform::private_temp_dir() / decrypt_output_name());
+}
+
+class QpdfDriverTest : public ::testing::Test {
+ protected:
+  TempFolder folder_;
+  const ResourceDir build_resources_ = std::filesystem::path(MERVANE_BINARY_DIR);
+};
+
+TEST_F(QpdfDriverTest, FindsTheToolBesideTheExecutableThenUnderTheWorkingFolder) {
+  auto found = find_qpdf(build_resources_);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, std::string(MERVANE_BINARY_DIR) + "/resources/qpdf/qpdf");
+
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.path());
+  const auto nowhere = folder_ / "empty";
+  auto missing = find_qpdf(nowhere);
+  install_fake_qpdf(folder_.path(), 0);
+  auto relative = find_qpdf(nowhere);
+  auto without_resource_dir = find_qpdf(std::nullopt);
+  std::filesystem::current_path(previous);
+
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "qpdfが見つかりません。resources/qpdf/ にqpdfを配置してください。");
+  EXPECT_EQ(relative, "resources/qpdf/qpdf");
+  EXPECT_EQ(without_resource_dir, "resources/qpdf/qpdf");
+}
+
+TEST_F(QpdfDriverTest, ProtectsAndUnprotectsWithTheRealTool) {
+  const auto path = (folder_ / "plan.pdf").string();
+  write_file(path, build_pdf(flat_document(2)));
+  const std::string password = "my secret pw";
+  ASSERT_TRUE(qpdf_encrypt(build_resources_, path, password));
+  auto shown = run("qpdf --show-encryption --password='my secret pw' " + shell_quoted(path));
+  EXPECT_THAT(shown.output, HasSubstr("R = 6"));
+
+  auto wrong = qpdf_decrypt(build_resources_, path, "wrong");
+  ASSERT_FALSE(wrong);
+  EXPECT_THAT(wrong.error(), StartsWith("qpdf復号に失敗: "));
+  EXPECT_THAT(wrong.error(), HasSubstr("invalid password"));
+  EXPECT_FALSE(decrypt_output_left());
+
+  auto bytes = qpdf_decrypt(build_resources_, path, password);
+  ASSERT_TRUE(bytes) << bytes.error();
+  EXPECT_FALSE(decrypt_output_left());
+  QPDF decrypted;
+  decrypted.processMemoryFile("decrypted", reinterpret_cast<const char*>(bytes->data()),
+                              bytes->size());
+  EXPECT_FALSE(decrypted.isEncrypted());
+  EXPECT_EQ(decrypted.getAllPages().size(), 2u);
+}
+
+TEST_F(QpdfDriverTest, PasswordsTravelOnStandardInputNotTheCommandLine) {
+  install_fake_qpdf(folder_.path(), 0);
+  ASSERT_TRUE(qpdf_encrypt(folder_.path(), "/x/plan a.pdf", "p w"));
+  EXPECT_EQ(read_file(folder_ / "args"), "/x/plan a.pdf\n--replace-input\n@-\n");
+  EXPECT_EQ(read_file(folder_ / "stdin"), "--encrypt\np w\np w\n256\n--\n");
+
+  auto bytes = qpdf_decrypt(folder_.path(), "/x/plan a.pdf", "p w");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(read_file(folder_ / "args"),
+            "--decrypt\n--password-file=-\n/x/plan a.pdf\n" +
+                (*platform::private_temp_dir() / decrypt_output_name()).string() + "\n");
+  EXPECT_EQ(read_file(folder_ / "stdin"), "p w\n");
+  EXPECT_FALSE(decrypt_output_left());
+}
+
+TEST_F(QpdfDriverTest, NonZeroExitCodesFail) {
+  install_fake_qpdf(folder_.path(), 3, "  only warnings \xff ");
+  auto decrypted = qpdf_decrypt(folder_.path(), "a.pdf", "pw");
+  ASSERT_FALSE(decrypted);
+  EXPECT_EQ(decrypted.error(), "qpdf復号に失敗: only warnings \xEF\xBF\xBD");
+  EXPECT_FALSE(decrypt_output_left());
+
+  install_fake_qpdf(folder_.path(), 2, "qpdf: refused");
+  auto encrypted = qpdf_encrypt(folder_.path(), "a.pdf", "pw");
+  ASSERT_FALSE(encrypted);
+  EXPECT_EQ(encrypted.error(), "qpdfが失敗しました (code: Some(2)): qpdf: refused");
+}
+
+TEST_F(QpdfDriverTest, AnEncryptionThatDoesNotEndIsStopped) {
+  install_fake_qpdf(folder_.path(), 0, "", /*delay=*/20);
+  const auto start = std::chrono::steady_clock::now();
+  auto result = qpdf_encrypt(folder_.path(), "a.pdf", "pw",
+                             {std::chrono::milliseconds(300), std::chrono::milliseconds(20)});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "qpdfがタイムアウトしました（30秒）");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+}  // namespace
+}  // namespace mervane::pdf
