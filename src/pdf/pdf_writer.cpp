@@ -11,7 +11,7 @@
 #include <exception>
 #include <string_view>
 
-#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_String.hh>
 
 #include "platform/os_error.hpp"
 
@@ -51,6 +51,7 @@ class BufferedFile {
   }
 
   std::uint64_t offset() const { return offset_; }
+  std::string& scratch() { return scratch_; }
 
   void flush() {
     write_all(buffer_.data(), used_);
@@ -84,6 +85,7 @@ class BufferedFile {
   std::array<char, 8192> buffer_{};
   std::size_t used_ = 0;
   std::uint64_t offset_ = 0;
+  std::string scratch_;
 };
 
 bool is_regular_name_byte(unsigned char c) {
@@ -148,17 +150,21 @@ void put_stream(BufferedFile& out, const Stream& stream) {
     out.put("\nstream\n");
     out.put(*bytes);
   } else {
-    // Read one stream at a time so that no more than one source stream is held in memory.
+    // One stream at a time, through one buffer that keeps its memory from stream to stream.
     auto handle = std::get<QPDFObjectHandle>(stream.data);
-    std::shared_ptr<Buffer> raw;
+    std::string& raw = out.scratch();
+    raw.clear();
     try {
-      raw = handle.getRawStreamData();
+      Pl_String sink("raw stream", nullptr, raw);
+      if (!handle.pipeStreamData(&sink, nullptr, 0, qpdf_dl_none)) {
+        throw WriteFailure{"stream " + std::to_string(handle.getObjectID()) + " cannot be read"};
+      }
     } catch (const std::exception& error) {
       throw WriteFailure{error.what()};
     }
-    put_dictionary(out, stream.dict, raw->getSize());
+    put_dictionary(out, stream.dict, raw.size());
     out.put("\nstream\n");
-    out.put(std::string_view(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()));
+    out.put(raw);
   }
   out.put("\nendstream");
 }
