@@ -73,6 +73,11 @@ std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(const st
   }
   const auto bytes = from_base64(key_line);
   if (!bytes || bytes->size() != 42 || (*bytes)[0] != 'E' || (*bytes)[1] != 'd') {
+    // The whole key file, encoded in base64 so that it fits on one line.
+    if (bytes && !text.starts_with("untrusted comment:")) {
+      const std::string file(bytes->begin(), bytes->end());
+      if (file.starts_with("untrusted comment:")) return parse_minisign_public_key(file);
+    }
     return std::unexpected("the update public key is not a minisign public key");
   }
   MinisignPublicKey key;

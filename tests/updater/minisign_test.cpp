@@ -29,6 +29,8 @@ TEST_F(Minisign, AcceptsGoodSignaturesInBothFormsAndEncodings) {
   const auto key_file = signer.public_key_file();
   const auto line = key_file.substr(key_file.find('\n') + 1);
   EXPECT_TRUE(verify_minisign(file, signer.sign("package bytes"), *parse_minisign_public_key(line)));
+  // So is the whole file in base64.
+  EXPECT_TRUE(verify_minisign(file, signer.sign("package bytes"), *parse_minisign_public_key(test::base64(key_file))));
 }
 
 TEST_F(Minisign, RefusesWhatDoesNotVerify) {

@@ -1,4 +1,5 @@
 #include "updater/updater.hpp"
+#include "updater/updater_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,33 @@ TEST_F(UpdaterFlow, TheCheckGoesThroughTheGivenProxy) {
   ASSERT_TRUE(found && found->has_value());
   EXPECT_EQ((*found)->version, "0.6.0");
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(UpdaterFlow, ThePageCommandsHandOutAHandleAndReportProgressAsEvents) {
+  published_manifest = manifest("0.5.0", signer.sign(package));
+  served_package = package;
+  UpdaterCommands commands(settings());
+  const auto handle = commands.check({{"timeout", 5000}, {"headers", {{"User-Agent", "Mervane-Updater/1.0"}}}});
+  ASSERT_TRUE(handle) << handle.error();
+  EXPECT_EQ(handle->dump(), R"({"body":"Fixes","currentVersion":"0.4.0","date":"2025-01-31T00:00:00Z","rid":1,"version":"0.5.0"})");
+
+  std::vector<nlohmann::json> emitted;
+  const auto installed = commands.download_and_install({{"rid", 1}, {"timeout", 5000}},
+                                                       [&](const nlohmann::json& event) { emitted.push_back(event); });
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_EQ(emitted.front().dump(), R"({"data":{"contentLength":)" + std::to_string(package.size()) + R"(},"event":"Started"})");
+  EXPECT_EQ(emitted[1]["event"], "Progress");
+  EXPECT_EQ(emitted.back().dump(), R"({"event":"Finished"})");
+  EXPECT_EQ(read_file(root / "app" / "mervane"), "new executable");
+
+  const auto none = [](const nlohmann::json&) {};
+  EXPECT_FALSE(commands.download_and_install({{"rid", 99}}, none));
+  EXPECT_FALSE(commands.download_and_install({{"rid", "1"}}, none));
+  EXPECT_FALSE(commands.check({{"timeout", -5}}));
+  EXPECT_FALSE(commands.check({{"headers", {{"X", 1}}}}));
+  EXPECT_FALSE(commands.check({{"proxy", 8080}}));
+  published_manifest = manifest("0.4.0", "sig");
+  EXPECT_EQ(commands.check(nlohmann::json::object())->dump(), "null");
 }
 
 TEST(BuiltInUpdaterSettings, AreEmptyByDefaultSoTheCheckFailsWithoutReachingAnyHost) {
