@@ -4,6 +4,8 @@ import tailwindcss from "@tailwindcss/vite";
 // JSX goes through esbuild's automatic runtime; the page needs no fast-refresh plugin.
 export default defineConfig({
   esbuild: { jsx: "automatic" },
+  // The build's settings (web site, usage-data service) come from the .env file the build writes.
+  envDir: process.env.MERVANE_PAGE_ENV_DIR ?? ".",
   plugins: [tailwindcss()],
   build: {
     outDir: process.env.MERVANE_PAGE_OUT_DIR ?? "dist",

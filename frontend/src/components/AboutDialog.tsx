@@ -11,8 +11,8 @@ import {
 } from "lucide-react";
 import { useEffect, useState, type ReactNode } from "react";
 import { disclaimerSections, privacySections, termsSections } from "../content/legalTexts";
-import { appVersion, openExternal } from "../lib/shell";
-import { siteUrls } from "../lib/site";
+import { appVersion } from "../lib/shell";
+import { openSitePage, siteUrls } from "../lib/site";
 import { LegalSections } from "./LegalSections";
 import { LicenseCard, type LicenseRecord } from "./LicenseCard";
 import { Button } from "./ui/Button";
@@ -35,9 +35,7 @@ interface AboutDialogProps {
   onClose: () => void;
 }
 
-function openSite(url: string) {
-  openExternal(url).catch((error: unknown) => console.error("[About] open failed", error));
-}
+const openSite = (url: string) => openSitePage(url, "About");
 
 export function AboutDialog({ isOpen, onClose }: AboutDialogProps) {
   const [view, setView] = useState<AboutView>("main");

@@ -1,8 +1,7 @@
 // Invitation to send feedback, shown after the first successful save; closing it in any way is final.
 import { MessageSquareHeart } from "lucide-react";
 import { dismissFeedback } from "../lib/feedback";
-import { openExternal } from "../lib/shell";
-import { siteUrls } from "../lib/site";
+import { openSitePage, siteUrls } from "../lib/site";
 import { Button } from "./ui/Button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "./ui/Dialog";
 
@@ -17,7 +16,7 @@ export function FeedbackDialog({ open, onClose }: FeedbackDialogProps) {
     onClose();
   };
   const sendFeedback = () => {
-    openExternal(siteUrls.feedback).catch((error: unknown) => console.error("[Feedback] open failed", error));
+    openSitePage(siteUrls.feedback, "Feedback");
     close();
   };
   return (
