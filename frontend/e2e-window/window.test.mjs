@@ -2,7 +2,7 @@
 // automation flag through WebKitWebDriver, spoken to over plain WebDriver HTTP.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -90,4 +90,9 @@ it("opens the application's window with the page's title bar", async () => {
   assert.match(text, /Mervane/);
   assert.match(text, /Beta/i);
   assert.equal(await webdriver("GET", `${session}/title`), "Mervane");
+
+  const artifacts = process.env.MERVANE_TEST_ARTIFACTS ?? join(process.cwd(), "test-artifacts");
+  mkdirSync(artifacts, { recursive: true });
+  const png = await webdriver("GET", `${session}/screenshot`);
+  writeFileSync(join(artifacts, "window-first-start.png"), Buffer.from(png, "base64"));
 });

@@ -51,6 +51,7 @@ export function AboutDialog({ isOpen, onClose }: AboutDialogProps) {
     }
     let open = true;
     const loadList = async (path: string, apply: (list: LicenseRecord[]) => void, failure: string) => {
+      if (!open) return;
       try {
         const response = await fetch(path);
         if (!response.ok) return;
