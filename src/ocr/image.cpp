@@ -1,6 +1,7 @@
 #include "ocr/image.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <png.h>
@@ -10,38 +11,77 @@ namespace {
 
 constexpr std::uint64_t kMaxPixelBytes = 512ull * 1024 * 1024;
 
-// Frees libpng's decoding state however decode_image leaves.
-struct PngImage {
-  png_image image{};
-  PngImage() { image.version = PNG_IMAGE_VERSION; }
-  ~PngImage() { png_image_free(&image); }
-  PngImage(const PngImage&) = delete;
-  PngImage& operator=(const PngImage&) = delete;
+// libpng's reading state, freed however decode_image leaves.
+struct PngReader {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
+
+struct Source {
+  std::span<const std::uint8_t> bytes;
+  std::size_t offset = 0;
+  char error[256] = "";
+};
+
+void on_error(png_structp png, png_const_charp message) {
+  auto* source = static_cast<Source*>(png_get_error_ptr(png));
+  std::snprintf(source->error, sizeof source->error, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void on_read(png_structp png, png_bytep data, png_size_t length) {
+  auto* source = static_cast<Source*>(png_get_io_ptr(png));
+  if (source->bytes.size() - source->offset < length) png_error(png, "unexpected end of PNG data");
+  std::memcpy(data, source->bytes.data() + source->offset, length);
+  source->offset += length;
+}
+
+// Everything from here to the return may end in a longjmp from libpng: it creates no object with
+// a destructor, so none is skipped.
+bool read_png(PngReader& reader, Source& source, Image& out) {
+  if (setjmp(png_jmpbuf(reader.png))) return false;
+  png_set_read_fn(reader.png, &source, on_read);
+  png_read_info(reader.png, reader.info);
+  // Samples as stored: palettes and small grey depths widened to 8 bits, transparency as an
+  // alpha channel, 16 bits narrowed with rounding, and no gamma or colour-space conversion.
+  png_set_expand(reader.png);
+  png_set_scale_16(reader.png);
+  const int passes = png_set_interlace_handling(reader.png);
+  png_read_update_info(reader.png, reader.info);
+  out.width = png_get_image_width(reader.png, reader.info);
+  out.height = png_get_image_height(reader.png, reader.info);
+  out.channels = png_get_channels(reader.png, reader.info);
+  const std::uint64_t size = std::uint64_t{out.width} * out.height * out.channels;
+  if (size > kMaxPixelBytes) png_error(reader.png, "image dimensions are too large to decode");
+  out.pixels.resize(size);
+  const std::size_t stride = std::size_t{out.width} * out.channels;
+  if (png_get_rowbytes(reader.png, reader.info) != stride) {
+    png_error(reader.png, "unexpected row layout");
+  }
+  // Row by row, once per interlace pass: each pass fills in more of the rows already read.
+  for (int pass = 0; pass < passes; ++pass) {
+    for (std::size_t y = 0; y < out.height; ++y) {
+      png_read_row(reader.png, out.pixels.data() + y * stride, nullptr);
+    }
+  }
+  png_read_end(reader.png, nullptr);
+  return true;
+}
 
 }  // namespace
 
 std::expected<Image, std::string> decode_image(std::span<const std::uint8_t> bytes) {
-  PngImage png;
   if (bytes.empty()) return std::unexpected(std::string("empty input"));
-  if (!png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size())) {
-    return std::unexpected(std::string(png.image.message));
-  }
-  // Keep grey / alpha as the file has them; ask for 8-bit, non-linear samples without a palette.
-  png.image.format &= ~static_cast<png_uint_32>(PNG_FORMAT_FLAG_LINEAR | PNG_FORMAT_FLAG_COLORMAP);
+  Source source{bytes};
+  PngReader reader;
+  reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, on_error, on_warning);
+  if (reader.png) reader.info = png_create_info_struct(reader.png);
+  if (!reader.png || !reader.info) return std::unexpected(std::string("out of memory"));
   Image out;
-  out.width = png.image.width;
-  out.height = png.image.height;
-  out.channels = PNG_IMAGE_PIXEL_CHANNELS(png.image.format);
-  const std::uint64_t size =
-      std::uint64_t{out.width} * out.height * out.channels;
-  if (size > kMaxPixelBytes) {
-    return std::unexpected(std::string("image dimensions are too large to decode"));
-  }
-  out.pixels.resize(size);
-  if (!png_image_finish_read(&png.image, nullptr, out.pixels.data(), 0, nullptr)) {
-    return std::unexpected(std::string(png.image.message));
-  }
+  if (!read_png(reader, source, out)) return std::unexpected(std::string(source.error));
   return out;
 }
 

@@ -80,6 +80,28 @@ TEST(DecodeImage, ReadsPngWithItsChannelLayout) {
   EXPECT_EQ(grey->pixels, std::vector<std::uint8_t>(20 * 100, 255));
 }
 
+TEST(DecodeImage, KeepsTheStoredSampleValues) {
+  // 16-bit samples are only narrowed to 8 bits, and a gamma chunk changes no value: the models
+  // were trained on the samples as stored, not on a gamma-corrected rendering of them.
+  const struct {
+    const char* file;
+    std::uint32_t channels;
+    std::vector<std::uint8_t> first_pixel;
+  } cases[] = {
+      {"grey16.png", 1, {128}},
+      {"grey_alpha16.png", 2, {128, 128}},
+      {"gamma_linear.png", 1, {128}},
+  };
+  for (const auto& c : cases) {
+    auto image = decode_image(testing::read_bytes(testing::fixture(c.file)));
+    ASSERT_TRUE(image) << c.file << ": " << image.error();
+    ASSERT_EQ(image->channels, c.channels) << c.file;
+    EXPECT_EQ(std::vector<std::uint8_t>(image->pixels.begin(), image->pixels.begin() + c.channels),
+              c.first_pixel)
+        << c.file;
+  }
+}
+
 TEST(DecodeImage, RejectsBytesThatAreNoImage) {
   for (const auto& bytes : {std::vector<std::uint8_t>{},
                             testing::read_bytes(testing::fixture("not_an_image.png")),
