@@ -126,7 +126,7 @@ describe("page", () => {
     await page.getByRole("button", { name: "ウィンドウを閉じる" }).click();
     report = await eventually(session.windowReport, (r) => r.closeRequests === 1);
     assert.equal(report.closeRequests, 1);
-    await session.emit("window:close-requested");
+    await session.emit("close-requested");
     report = await eventually(session.windowReport, (r) => r.destroyed);
     assert.equal(report.destroyed, true);
     assert.deepEqual(session.consoleErrors, []);

@@ -8,9 +8,9 @@ describe("useWindowCloseGuard", () => {
   const fetchMock = vi.fn(async () => new Response("null", { status: 200 }));
 
   beforeEach(() => {
-    const handlers = new Map<string, (message: { event: string; payload: unknown }) => void>();
+    const handlers = new Map<string, (payload: unknown) => void>();
     window.__MERVANE__ = { listen: (event, handler) => void handlers.set(event, handler) };
-    emit = (event) => handlers.get(event)?.({ event, payload: null });
+    emit = (event) => handlers.get(event)?.(null);
     fetchMock.mockClear();
     vi.stubGlobal("fetch", fetchMock);
   });

@@ -35,9 +35,9 @@ describe("listen", () => {
     delete window.__MERVANE__;
   });
 
-  it("goes through the window's event bridge and hands the handler the payload", async () => {
+  it("goes through the window's event bridge", async () => {
     const unlisten = vi.fn();
-    let deliver: (message: { event: string; payload: unknown }) => void = () => {};
+    let deliver: (payload: unknown) => void = () => {};
     window.__MERVANE__ = {
       listen: (_event, handler) => {
         deliver = handler;
@@ -46,7 +46,7 @@ describe("listen", () => {
     };
     const handler = vi.fn();
     const stop = listen("open-file-from-args", handler);
-    deliver({ event: "open-file-from-args", payload: "/d/a.pdf" });
+    deliver("/d/a.pdf");
     expect(handler).toHaveBeenCalledWith("/d/a.pdf");
     stop();
     await Promise.resolve();

@@ -6,18 +6,12 @@
 type Handler<T> = (payload: T) => void;
 export type Unlisten = () => void;
 
-/** A delivered event as the bridge hands it to its listeners. */
-export interface BridgeMessage {
-  event: string;
-  payload: unknown;
-}
-
 /**
- * The bridge that the shell's bootstrap script puts into the window before the page runs; its
- * listen answers the function that removes the listener, possibly through a promise.
+ * The bridge that the shell's bootstrap script puts into the window before the page runs: its
+ * listeners get each event's payload; listen answers the function that removes the listener.
  */
 interface EventBridge {
-  listen(event: string, handler: (message: BridgeMessage) => void): Unlisten | Promise<Unlisten> | void;
+  listen(event: string, handler: (payload: unknown) => void): Unlisten | Promise<Unlisten> | void;
 }
 
 declare global {
@@ -56,7 +50,7 @@ const sourceHandlers = new Map<string, Set<Handler<unknown>>>();
 export function listen<T = unknown>(event: string, handler: Handler<T>): Unlisten {
   const bridge = window.__MERVANE__;
   if (bridge) {
-    const unlisten = bridge.listen(event, (message) => handler(message.payload as T));
+    const unlisten = bridge.listen(event, handler as Handler<unknown>);
     if (typeof unlisten === "function") return unlisten;
     if (unlisten instanceof Promise) return () => void unlisten.then((stop) => stop());
     return () => {};
