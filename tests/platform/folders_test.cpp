@@ -7,26 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../support/scoped_env.hpp"
+
 namespace mervane::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1); else unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using EnvVar = mervane::testing::ScopedEnv;
 
 TEST(Folders, XdgVariablesWinOverHome) {
   EnvVar home("HOME", "/home/someone");

@@ -1,0 +1,109 @@
+#include "config/settings_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "config/atomic_file.hpp"
+#include "config/config_json.hpp"
+#include "config/utf8.hpp"
+#include "log/log.hpp"
+#include "platform/folders.hpp"
+#include "platform/os_error.hpp"
+
+namespace mervane::config {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kLogTarget = "app_lib::config";
+
+// Where nothing can be created: used when not even a private temporary folder is available,
+// so that reads fall back to the defaults and saves fail with the system's error instead of
+// touching a folder that others may control.
+const fs::path kUnusableFolder = "/dev/null";
+
+// The folder that holds the product's settings folder, or an error text when there is none.
+std::expected<fs::path, std::string> settings_base_folder() {
+  if (auto roaming = platform::roaming_data_dir()) return *roaming;
+  log::warn(kLogTarget, "config_dir() が取得できません。一時ディレクトリにフォールバックします。");
+  return platform::private_temp_dir();
+}
+
+std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(platform::os_error_text(errno));
+  std::string text;
+  char buffer[16384];
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;  // a folder fails here, with EISDIR
+      ::close(fd);
+      return std::unexpected(platform::os_error_text(code));
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (!is_valid_utf8(text)) return std::unexpected("stream did not contain valid UTF-8");
+  return text;
+}
+
+}  // namespace
+
+fs::path config_path() {
+  auto base = settings_base_folder();
+  if (!base) {
+    log::warn(kLogTarget, "設定ディレクトリの作成に失敗: " + base.error());
+    return kUnusableFolder / "mervane" / "config.json";
+  }
+  const fs::path folder = *base / "mervane";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) log::warn(kLogTarget, "設定ディレクトリの作成に失敗: " + platform::os_error_text(ec));
+  return folder / "config.json";
+}
+
+AppConfig load_config() {
+  const fs::path path = config_path();
+
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    const AppConfig defaults = default_config();
+    // The defaults are right whether or not they could be stored.
+    (void)save_config(defaults);
+    return defaults;
+  }
+
+  auto text = read_whole_file(path);
+  if (!text) {
+    log::warn(kLogTarget,
+              "設定ファイルの読み込みに失敗: " + text.error() + ". デフォルトを使用します。");
+    return default_config();
+  }
+  auto config = parse_config_json(*text);
+  if (!config) {
+    log::warn(kLogTarget,
+              "設定ファイルの解析に失敗: " + config.error() + ". デフォルトを使用します。");
+    return default_config();
+  }
+  return std::move(*config);
+}
+
+std::expected<void, std::string> save_config(const AppConfig& config) {
+  const fs::path path = config_path();
+  // Writing the record cannot fail, so there is no serialisation error to report.
+  const std::string text = serialize_config_pretty(config);
+  if (auto written = replace_file_atomically(path, text); !written) {
+    return std::unexpected("設定ファイルの書き込みに失敗: " + written.error());
+  }
+  return {};
+}
+
+}  // namespace mervane::config
