@@ -1,0 +1,114 @@
+#include "crash/report_store.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "crash/envelope.hpp"
+#include "crash/transport.hpp"
+#include "platform/folders.hpp"
+#include "platform/os_error.hpp"
+
+namespace mervane::crash {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::expected<void, std::string> write_private(const fs::path& path, const void* data, std::size_t size) {
+  const fs::path partial = path.string() + ".partial";
+  int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return std::unexpected(platform::os_error_text(errno));
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t written = ::write(fd, at, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      int error = errno;
+      ::close(fd);
+      ::unlink(partial.c_str());
+      return std::unexpected(platform::os_error_text(error));
+    }
+    at += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  ::fsync(fd);
+  ::close(fd);
+  if (::rename(partial.c_str(), path.c_str()) != 0) return std::unexpected(platform::os_error_text(errno));
+  return {};
+}
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::expected<ReportStore, std::string> ReportStore::open(const fs::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(platform::os_error_text(errno));
+  return ReportStore(folder);
+}
+
+std::expected<ReportStore, std::string> ReportStore::open_default() {
+  auto temp = platform::private_temp_dir();
+  if (!temp) return std::unexpected(temp.error());
+  return open(*temp / "Crashes");
+}
+
+std::expected<fs::path, std::string> ReportStore::save(const std::string& id, const std::vector<std::uint8_t>& dump,
+                                                       const nlohmann::json& event) const {
+  // The event goes first: a ".dmp" without its ".json" is never listed as a report.
+  const std::string text = event.dump();
+  if (auto done = write_private(folder_ / (id + ".json"), text.data(), text.size()); !done)
+    return std::unexpected(done.error());
+  const fs::path dump_path = folder_ / (id + ".dmp");
+  if (auto done = write_private(dump_path, dump.data(), dump.size()); !done) return std::unexpected(done.error());
+  return dump_path;
+}
+
+std::vector<std::string> ReportStore::pending() const {
+  std::vector<std::string> ids;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder_, error)) {
+    if (entry.path().extension() != ".dmp") continue;
+    const std::string id = entry.path().stem().string();
+    if (fs::exists(folder_ / (id + ".json"), error)) ids.push_back(id);
+  }
+  return ids;
+}
+
+std::expected<void, std::string> ReportStore::send(const std::string& id, const Transport& transport) const {
+  const fs::path event_path = folder_ / (id + ".json");
+  // Two reporters may start at once; the lock keeps one report from being sent twice.
+  int lock = ::open(event_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (lock < 0) return std::unexpected(platform::os_error_text(errno));
+  if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    ::close(lock);
+    return std::unexpected(std::string("the report is being sent by another process"));
+  }
+  auto event = nlohmann::json::parse(read_all(event_path), nullptr, false);
+  const std::string dump = read_all(folder_ / (id + ".dmp"));
+  std::expected<void, std::string> result;
+  if (event.is_discarded() || dump.empty()) {
+    result = std::unexpected(std::string("the report is damaged"));
+  } else {
+    const Attachment attachment{"minidump.dmp", "event.minidump",
+                                {reinterpret_cast<const std::uint8_t*>(dump.data()), dump.size()}};
+    result = transport.send(event_envelope(event, transport.dsn().text, {&attachment, 1}));
+    if (result) {
+      std::error_code error;
+      fs::remove(folder_ / (id + ".dmp"), error);
+      fs::remove(event_path, error);
+    }
+  }
+  ::close(lock);
+  return result;
+}
+
+}  // namespace mervane::crash
