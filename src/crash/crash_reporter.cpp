@@ -92,6 +92,7 @@ class Reporter {
     std::vector<char> buffer(handover::max_message);
     auto last_heard = Clock::now();
     bool hung_up = false;
+    bool crashed = false;
     for (;;) {
       auto silence = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_heard);
       auto left = reporter_silence_limit - silence;
@@ -104,6 +105,8 @@ class Reporter {
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
       ssize_t got = recv(fd, buffer.data(), buffer.size(), 0);
       if (got <= 0) {
+        // After a crash the hang-up means the application has ended by its signal: done.
+        if (crashed) return 0;
         hung_up = true;
         continue;
       }
@@ -117,7 +120,7 @@ class Reporter {
         handover::CrashMessage message;
         std::memcpy(&message, buffer.data(), sizeof message);
         handle_crash(fd, message);
-        return 0;
+        crashed = true;
       }
     }
   }

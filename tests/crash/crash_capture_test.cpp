@@ -156,6 +156,7 @@ struct CrashKind {
   std::string stop_reason;
   std::string function;
 };
+void PrintTo(const CrashKind& kind, std::ostream* out) { *out << kind.mode; }
 
 class CrashKinds : public CrashCapture, public ::testing::WithParamInterface<CrashKind> {};
 
