@@ -22,6 +22,9 @@ constexpr int ack_deadline_ms = 10000;
 constexpr std::size_t alt_stack_size = 64 * 1024;
 
 std::atomic<int> channel{-1};
+// A child forked from the application inherits the handlers; only the process that connected to
+// the reporter may report, or the reporter would dump the wrong process.
+std::atomic<pid_t> channel_owner{0};
 std::atomic<pid_t> reporting_thread{0};
 struct sigaction previous_actions[NSIG];
 
@@ -52,7 +55,7 @@ void wait_until_dumped(int fd) {
 
 void report(int sig, siginfo_t* info, void* raw_context) {
   int fd = channel.load();
-  if (fd < 0) return;
+  if (fd < 0 || getpid() != channel_owner.load()) return;
   handover::CrashMessage message;
   message.thread_id = static_cast<std::uint32_t>(thread_id());
   message.signal = sig;
@@ -106,6 +109,7 @@ struct AltStack {
 }  // namespace
 
 void install_crash_handlers(int fd) {
+  channel_owner.store(getpid());
   channel.store(fd);
   protect_this_thread();
   for (int sig : handled_signals) {
@@ -119,7 +123,7 @@ void install_crash_handlers(int fd) {
 
 bool send_to_reporter(const void* data, std::size_t size) {
   int fd = channel.load();
-  return fd >= 0 && send(fd, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+  return fd >= 0 && getpid() == channel_owner.load() && send(fd, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
 }
 
 void protect_this_thread() {

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "crash/bridge.hpp"
 #include "https_receiver.hpp"
 
 namespace fs = std::filesystem;
@@ -254,6 +255,21 @@ TEST_F(CrashCapture, UnparsableDestinationEndsTheStartWith101) {
   ASSERT_TRUE(WIFEXITED(run.status));
   EXPECT_EQ(WEXITSTATUS(run.status), 101);
   EXPECT_EQ(run.reporter, -1);
+}
+
+TEST_F(CrashCapture, PageEnvelopeIsUploadedAsGiven) {
+  ASSERT_TRUE(make_loopback_certificate(dir_));
+  HttpsReceiver receiver(dir_ / "cert.pem", dir_ / "key.pem", 200);
+  auto client = mervane::crash::Client::create({dsn(receiver), "mervane@0.4.0", dir_ / "cert.pem"});
+  ASSERT_TRUE(client);
+  const std::string envelope =
+      "{\"event_id\":\"abc\"}\n{\"type\":\"event\",\"length\":25}\n{\"platform\":\"javascript\"}\n";
+  ASSERT_EQ(mervane::crash::envelope_command(client->get(), {{"envelope", envelope}}), "null");
+  (*client)->flush(10);
+  const auto requests = receiver.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body, envelope);
+  EXPECT_EQ(requests[0].headers.at("content-type"), "application/x-sentry-envelope");
 }
 
 }  // namespace
