@@ -1,5 +1,7 @@
 #include "pdf/export_pages.hpp"
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <map>
 #include <optional>
@@ -197,11 +199,28 @@ std::expected<PageMap, std::string> copy_source(const std::string& path, QPDF& p
   return page_map;
 }
 
+// The file that the output path names, when it exists.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identity_of(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
+}
+
+// The reader takes a file's objects from the disk as they are needed, up to the writing of the
+// output; a source that the output is about to overwrite is therefore read whole beforehand.
 std::expected<LoadedDocument, std::string> load_source(const std::string& path,
-                                                       const CacheMap& cache) {
+                                                       const CacheMap& cache,
+                                                       const std::optional<FileIdentity>& output) {
   if (auto cached = cache.find(path); cached != cache.end()) {
     return load_cached_document(path, cached->second);
   }
+  if (output && identity_of(path) == output) return load_document_into_memory(path);
   return load_document(path);
 }
 
@@ -224,7 +243,8 @@ void turn(Object& page, std::int32_t rotation) {
 }
 
 std::expected<Assembly, std::string> assemble(const std::vector<config::PageSource>& sources,
-                                              const CacheMap& cache) {
+                                              const CacheMap& cache,
+                                              const std::optional<FileIdentity>& output) {
   Assembly assembly;
   NewDocument& document = assembly.document;
   take_id(document);  // the catalog
@@ -234,7 +254,7 @@ std::expected<Assembly, std::string> assemble(const std::vector<config::PageSour
   std::unordered_map<std::string, PageMap> page_maps;
   for (const auto& source : sources) {
     if (page_maps.contains(source.file_path)) continue;
-    auto loaded = load_source(source.file_path, cache);
+    auto loaded = load_source(source.file_path, cache, output);
     if (!loaded) return std::unexpected(loaded.error());
     std::expected<PageMap, std::string> page_map;
     try {
@@ -301,7 +321,7 @@ std::expected<void, std::string> export_pages(const std::vector<config::PageSour
                                               const std::string& output_path,
                                               const CacheMap& cache, const WriteOptions& options) {
   if (sources.empty()) return std::unexpected("ページソースが空です");
-  auto assembly = assemble(sources, cache);
+  auto assembly = assemble(sources, cache, identity_of(output_path));
   if (!assembly) return std::unexpected(assembly.error());
 
   auto written = write_document(assembly->document, output_path, options);

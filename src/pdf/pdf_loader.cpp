@@ -92,6 +92,18 @@ std::expected<LoadedDocument, std::string> load_document(const std::string& path
   return load_blanked(path, std::move(*bytes), pdf.error(), /*announce=*/true);
 }
 
+std::expected<LoadedDocument, std::string> load_document_into_memory(const std::string& path) {
+  auto read = read_whole_file(path);
+  // The reader meets the same failure and reports it in its usual words.
+  if (!read) return load_document(path);
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*read));
+  auto pdf = read_memory(path, *bytes);
+  if (pdf) return LoadedDocument{*pdf, bytes};
+
+  log::warn(kLog, "通常の読み込みに失敗しました。リカバリを試行します (" + pdf.error() + ")");
+  return load_blanked(path, *bytes, pdf.error(), /*announce=*/true);
+}
+
 std::expected<LoadedDocument, std::string> load_cached_document(
     const std::string& path, const std::vector<std::uint8_t>& bytes) {
   auto pdf = read_memory(path, bytes);

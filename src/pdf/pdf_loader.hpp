@@ -22,6 +22,10 @@ struct LoadedDocument {
 // Loads the file at `path`; when the reader refuses it, tries once more with every "/Prev" blanked.
 std::expected<LoadedDocument, std::string> load_document(const std::string& path);
 
+// The same, with the file read whole into memory first: the document then no longer depends on
+// the file, which may be rewritten while the document is still in use.
+std::expected<LoadedDocument, std::string> load_document_into_memory(const std::string& path);
+
 // Loads cached bytes of the file `path`, with the same recovery pass. `bytes` must outlive the
 // document unless the recovery pass made a copy of its own.
 std::expected<LoadedDocument, std::string> load_cached_document(

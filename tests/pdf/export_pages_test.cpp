@@ -287,6 +287,15 @@ TEST_F(ExportPagesTest, CacheTakesPrecedenceOverTheDisk) {
   EXPECT_THAT(page_text(out_path(), 1), HasSubstr("CACHED-MARK"));
 }
 
+TEST_F(ExportPagesTest, OutputOverOneOfItsSourcesKeepsThatSourcesPages) {
+  // Large enough that the reader cannot still hold the source in its own buffers.
+  const auto path = source("doc.pdf", flat_document(400));
+  ASSERT_TRUE(export_pages({{path, 299, 0}, {path, 0, 0}}, path, no_cache_));
+  expect_valid(path);
+  EXPECT_THAT(page_text(path, 1), HasSubstr("PAGE-300-MARK"));
+  EXPECT_THAT(page_text(path, 2), HasSubstr("PAGE-1-MARK"));
+}
+
 TEST_F(ExportPagesTest, OutputFolderMissingFailsAfterLoading) {
   const auto path = source("doc.pdf", flat_document(1));
   auto result = export_pages({{path, 0, 0}}, (folder_ / "no" / "out.pdf").string(), no_cache_);
