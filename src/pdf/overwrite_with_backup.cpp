@@ -85,8 +85,16 @@ std::expected<void, std::string> overwrite_with_backup(
     return std::unexpected(exported.error());
   }
 
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int code = errno;
+  // A rename needs only the folder's permission: a target that may not be written (or that
+  // nobody may write, which binds the superuser too) refuses the save as writing into it would.
+  int refused = 0;
+  if (target_exists && ::access(target.c_str(), W_OK) != 0) {
+    refused = errno;
+  } else if (target_exists && S_ISREG(target_info.st_mode) && (target_info.st_mode & 0222) == 0) {
+    refused = EACCES;
+  }
+  if (refused != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
+    const int code = refused != 0 ? refused : errno;
     ::unlink(temp.c_str());
     return std::unexpected(overwrite_failure_text(code));
   }

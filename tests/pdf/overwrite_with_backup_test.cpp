@@ -138,6 +138,19 @@ TEST_F(OverwriteTest, ReplacementFailuresAreTold) {
   EXPECT_EQ(overwrite_failure_text(EACCES).back(), ')');
 }
 
+TEST_F(OverwriteTest, ReadOnlyTargetIsRefusedAndKept) {
+  const std::string before = read_file(plan_);
+  ::chmod(plan_.c_str(), 0444);
+  auto result = overwrite(plan_, {{plan_, 2, 0}});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(),
+            "ファイルを上書きできません。他のアプリケーションでファイルが開かれている可能性があります。"
+            "閉じてから再試行してください。(Permission denied (os error 13))");
+  EXPECT_EQ(read_file(plan_), before);
+  EXPECT_EQ(read_file(plan_ + ".bak"), before);
+  EXPECT_THAT(leftovers(), IsEmpty());
+}
+
 TEST_F(OverwriteTest, LinksAreNeitherFollowedAtTheTemporaryNameNorReplaced) {
   // Someone placed a link where the temporary file goes: it must not be written through.
   const auto victim = (folder_ / "victim.txt").string();
