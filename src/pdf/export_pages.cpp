@@ -277,11 +277,15 @@ std::expected<Assembly, std::string> assemble(const std::vector<config::PageSour
       return std::unexpected("ファイルのページマップが見つかりません: " + source.file_path);
     }
     const std::uint64_t number = source.page_index + 1;
-    auto page = number > UINT32_MAX ? map->second.end()
-                                    : map->second.find(static_cast<std::uint32_t>(number));
+    auto page = source.page_index >= UINT32_MAX
+                    ? map->second.end()
+                    : map->second.find(static_cast<std::uint32_t>(number));
     if (page == map->second.end()) {
-      return std::unexpected("ページ " + std::to_string(number) + " が見つかりません (" +
-                             source.file_path + ")");
+      // The last index's number does not fit in 64 bits.
+      const std::string number_text = source.page_index == UINT64_MAX ? "18446744073709551616"
+                                                                      : std::to_string(number);
+      return std::unexpected("ページ " + number_text + " が見つかりません (" + source.file_path +
+                             ")");
     }
     ObjectId id = page->second;
     if (!used.insert(id).second) {

@@ -193,10 +193,14 @@ TEST_F(ExportPagesTest, ReferencesToPagesNotPlacedBecomeNull) {
 
 TEST_F(ExportPagesTest, PageOutsideTheSourceIsNamed) {
   const auto ten = source("ten.pdf", flat_document(10));
-  auto result = export_pages({{ten, 0, 0}, {ten, 10, 0}}, out_path(), no_cache_);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "ページ 11 が見つかりません (" + ten + ")");
-  EXPECT_FALSE(std::filesystem::exists(out_path()));
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {10, "11"}, {UINT32_MAX, "4294967296"}, {UINT64_MAX, "18446744073709551616"}};
+  for (const auto& [index, number] : cases) {
+    auto result = export_pages({{ten, 0, 0}, {ten, index, 0}}, out_path(), no_cache_);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "ページ " + std::string(number) + " が見つかりません (" + ten + ")");
+    EXPECT_FALSE(std::filesystem::exists(out_path()));
+  }
 }
 
 TEST_F(ExportPagesTest, SeveralSourcesInFirstAppearanceOrder) {
