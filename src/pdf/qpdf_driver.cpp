@@ -39,8 +39,14 @@ std::string lossy_utf8(std::string_view bytes) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
     std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
                        : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
-    bool valid = length > 0 && i + length <= bytes.size();
+    bool valid = length > 0;
+    // The bytes that begin a well-formed sequence; an invalid part as long as that is one U+FFFD.
+    std::size_t prefix = 1;
     for (std::size_t k = 1; valid && k < length; ++k) {
+      if (i + k >= bytes.size()) {
+        valid = false;
+        break;
+      }
       const auto next = static_cast<unsigned char>(bytes[i + k]);
       valid = (next & 0xC0) == 0x80;
       if (valid && k == 1) {
@@ -49,18 +55,14 @@ std::string lossy_utf8(std::string_view bytes) {
         if (lead == 0xF0) valid = next >= 0x90;
         if (lead == 0xF4) valid = next < 0x90;
       }
+      if (valid) ++prefix;
     }
     if (valid) {
       out.append(bytes.substr(i, length));
       i += length;
     } else {
       out += "\xEF\xBF\xBD";
-      ++i;
-      while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80 &&
-             length > 1) {
-        ++i;
-        --length;
-      }
+      i += prefix;
     }
   }
   return out;

@@ -109,11 +109,18 @@ TEST_F(QpdfDriverTest, PasswordsTravelOnStandardInputNotTheCommandLine) {
 }
 
 TEST_F(QpdfDriverTest, NonZeroExitCodesFail) {
-  install_fake_qpdf(folder_.path(), 3, "  only warnings \xff ");
-  auto decrypted = qpdf_decrypt(folder_.path(), "a.pdf", "pw");
-  ASSERT_FALSE(decrypted);
-  EXPECT_EQ(decrypted.error(), "qpdf復号に失敗: only warnings \xEF\xBF\xBD");
-  EXPECT_FALSE(decrypt_output_left());
+  // Each maximal invalid part is one U+FFFD: E0 80 80 is three, a cut-off E2 82 one.
+  const std::pair<const char*, const char*> messages[] = {
+      {"  only warnings \xff ", "only warnings \xEF\xBF\xBD"},
+      {"a \xE0\x80\x80 b \xE2\x82 c", "a \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD b \xEF\xBF\xBD c"},
+      {"\xED\xA0\x80 \xF0\x90\x80 \xE3\x81\x82", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD \xE3\x81\x82"}};
+  for (const auto& [message, shown] : messages) {
+    install_fake_qpdf(folder_.path(), 3, message);
+    auto decrypted = qpdf_decrypt(folder_.path(), "a.pdf", "pw");
+    ASSERT_FALSE(decrypted);
+    EXPECT_EQ(decrypted.error(), std::string("qpdf復号に失敗: ") + shown);
+    EXPECT_FALSE(decrypt_output_left());
+  }
 
   install_fake_qpdf(folder_.path(), 2, "qpdf: refused");
   auto encrypted = qpdf_encrypt(folder_.path(), "a.pdf", "pw");
