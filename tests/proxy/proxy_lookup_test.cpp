@@ -1,6 +1,7 @@
 #include "proxy/proxy_lookup.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -52,7 +53,7 @@ TEST(GetProxyForUrl, NoneWhenTheScriptCannotBeLoadedOrFails) {
 }
 
 TEST(GetProxyForUrl, ReadsALocalScriptFile) {
-  const std::string path = ::testing::TempDir() + "local.pac";
+  const std::string path = ::testing::TempDir() + "local-" + std::to_string(getpid()) + ".pac";
   std::ofstream(path) << "function FindProxyForURL(u, h) { return 'PROXY file-proxy:81'; }";
   EXPECT_EQ(get_proxy_for_url("https://u.test/", false, "file://" + path), "file-proxy:81");
 }

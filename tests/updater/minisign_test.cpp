@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "signing_fixture.hpp"
 
@@ -12,7 +15,10 @@ namespace {
 class Minisign : public ::testing::Test {
  protected:
   std::filesystem::path write(const std::string& data) {
-    const auto path = std::filesystem::path(::testing::TempDir()) / "minisign-data.bin";
+    // ctest runs each test in a process of its own, side by side: one file per test and process.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto path = std::filesystem::path(::testing::TempDir()) /
+                      (std::string("minisign-") + test->name() + "-" + std::to_string(getpid()));
     std::ofstream(path, std::ios::binary) << data;
     return path;
   }
