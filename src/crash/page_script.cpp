@@ -32,8 +32,11 @@ constexpr const char* script = R"JS((function () {
     var original = console[level];
     console[level] = function () {
       try {
-        addCrumb({ type: "default", category: "console", level: level === "warn" ? "warning" : level,
-                   message: Array.prototype.map.call(arguments, text).join(" ") });
+        var message = Array.prototype.map.call(arguments, text).join(" ");
+        // A failing bridge call that logs must not feed itself.
+        if (message.indexOf("plugin:sentry") < 0)
+          addCrumb({ type: "default", category: "console", level: level === "warn" ? "warning" : level,
+                     message: message });
       } catch (e) {}
       return original.apply(console, arguments);
     };
