@@ -1,0 +1,154 @@
+#include "lib/command_args.hpp"
+
+#include <stdexcept>
+
+#include "config/config_json.hpp"
+
+namespace mervane::lib {
+
+template <class T>
+const T& CommandArgs::get(std::string_view key) const {
+  for (const auto& [k, value] : values_) {
+    if (k == key) return std::get<T>(value);
+  }
+  // Only reachable through a body asking for a key its table row does not list.
+  throw std::logic_error("command argument not read: " + std::string(key));
+}
+
+template const std::string& CommandArgs::get<std::string>(std::string_view) const;
+template const std::optional<std::string>& CommandArgs::get<std::optional<std::string>>(
+    std::string_view) const;
+template const config::AppConfig& CommandArgs::get<config::AppConfig>(std::string_view) const;
+template const std::vector<config::PageSource>&
+CommandArgs::get<std::vector<config::PageSource>>(std::string_view) const;
+template const std::vector<std::string>& CommandArgs::get<std::vector<std::string>>(
+    std::string_view) const;
+template const IndexTextPairs& CommandArgs::get<IndexTextPairs>(std::string_view) const;
+template const TextTextPairs& CommandArgs::get<TextTextPairs>(std::string_view) const;
+
+namespace {
+
+using Read = std::expected<ArgValue, std::string>;
+
+std::string unexpected_value(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean:
+      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case nlohmann::json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case nlohmann::json::value_t::string: return "string " + value.dump();
+    case nlohmann::json::value_t::array: return "sequence";
+    case nlohmann::json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+std::expected<std::string, std::string> read_text(const nlohmann::json& value) {
+  if (!value.is_string()) return std::unexpected(invalid_type_text(value, "a string"));
+  return value.get<std::string>();
+}
+
+std::expected<std::optional<std::string>, std::string> read_optional_text(
+    const nlohmann::json& value) {
+  if (value.is_null()) return std::optional<std::string>();
+  auto text = read_text(value);
+  if (!text) return std::unexpected(text.error());
+  return std::optional<std::string>(std::move(*text));
+}
+
+std::expected<std::uint64_t, std::string> read_index(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer()) {
+    return std::unexpected("invalid value: integer `" + value.dump() + "`, expected usize");
+  }
+  return std::unexpected(invalid_type_text(value, "usize"));
+}
+
+template <class First, class ReadFirst>
+std::expected<std::vector<std::pair<First, std::optional<std::string>>>, std::string> read_pairs(
+    const nlohmann::json& value, ReadFirst read_first) {
+  if (!value.is_array()) return std::unexpected(invalid_type_text(value, "a sequence"));
+  std::vector<std::pair<First, std::optional<std::string>>> out;
+  out.reserve(value.size());
+  for (const auto& element : value) {
+    if (!element.is_array()) {
+      return std::unexpected(invalid_type_text(element, "a tuple of size 2"));
+    }
+    if (element.size() != 2) {
+      return std::unexpected("invalid length " + std::to_string(element.size()) +
+                             ", expected a tuple of size 2");
+    }
+    auto first = read_first(element[0]);
+    if (!first) return std::unexpected(first.error());
+    auto second = read_optional_text(element[1]);
+    if (!second) return std::unexpected(second.error());
+    out.emplace_back(std::move(*first), std::move(*second));
+  }
+  return out;
+}
+
+Read read_value(ArgKind kind, const nlohmann::json& value) {
+  auto wrap = [](auto result) -> Read {
+    if (!result) return std::unexpected(result.error());
+    return ArgValue(std::move(*result));
+  };
+  switch (kind) {
+    case ArgKind::text: return wrap(read_text(value));
+    case ArgKind::optional_text: return wrap(read_optional_text(value));
+    case ArgKind::config: return wrap(config::read_config_value(value));
+    case ArgKind::page_sources: return wrap(config::read_page_sources_value(value));
+    case ArgKind::text_list: {
+      if (!value.is_array()) return std::unexpected(invalid_type_text(value, "a sequence"));
+      std::vector<std::string> out;
+      for (const auto& element : value) {
+        auto text = read_text(element);
+        if (!text) return std::unexpected(text.error());
+        out.push_back(std::move(*text));
+      }
+      return ArgValue(std::move(out));
+    }
+    case ArgKind::index_text_pairs:
+      return wrap(read_pairs<std::uint64_t>(value, read_index));
+    case ArgKind::text_text_pairs: return wrap(read_pairs<std::string>(value, read_text));
+  }
+  return std::unexpected("unknown argument kind");
+}
+
+}  // namespace
+
+std::string invalid_type_text(const nlohmann::json& value, std::string_view expected) {
+  return "invalid type: " + unexpected_value(value) + ", expected " + std::string(expected);
+}
+
+std::expected<CommandArgs, std::string> read_command_args(std::string_view command,
+                                                          const shell::CallArguments& arguments,
+                                                          std::span<const ArgSpec> specs) {
+  CommandArgs args;
+  for (const auto& spec : specs) {
+    const std::string head = "invalid args `" + std::string(spec.key) + "` for command `" +
+                             std::string(command) + "`: ";
+    if (std::holds_alternative<shell::RawBody>(arguments)) {
+      return std::unexpected(head + "command " + std::string(command) +
+                             " expected a value for key " + std::string(spec.key) +
+                             " but the IPC call used a bytes payload");
+    }
+    const auto& json = std::get<nlohmann::json>(arguments);
+    const bool present = json.is_object() && json.contains(spec.key);
+    if (!present) {
+      if (spec.kind == ArgKind::optional_text) {
+        args.add(spec.key, std::optional<std::string>());
+        continue;
+      }
+      return std::unexpected(head + "command " + std::string(command) +
+                             " missing required key " + std::string(spec.key));
+    }
+    auto value = read_value(spec.kind, json.at(spec.key));
+    if (!value) return std::unexpected(head + value.error());
+    args.add(spec.key, std::move(*value));
+  }
+  return args;
+}
+
+}  // namespace mervane::lib

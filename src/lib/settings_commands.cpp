@@ -1,0 +1,89 @@
+#include "lib/settings_commands.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "appcontext/serve_asset.hpp"
+#include "config/config_json.hpp"
+#include "config/settings_file.hpp"
+#include "platform/os_error.hpp"
+
+namespace mervane::lib {
+namespace {
+
+std::expected<void, std::string> write_whole_file(const std::string& path,
+                                                  std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(platform::os_error_text(errno));
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(platform::os_error_text(error));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return std::unexpected(platform::os_error_text(errno));
+  return {};
+}
+
+std::expected<std::string, std::string> read_utf8_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(platform::os_error_text(errno));
+  std::string text;
+  char buffer[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(platform::os_error_text(error));
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (appcontext::to_valid_utf8(text) != text) {
+    return std::unexpected("stream did not contain valid UTF-8");
+  }
+  return text;
+}
+
+}  // namespace
+
+shell::CommandResult get_sort_config_command(const CommandArgs&, shell::AppHandle&) {
+  return config::serialize_config_compact(config::load_config());
+}
+
+shell::CommandResult save_sort_config_command(const CommandArgs& args, shell::AppHandle&) {
+  if (auto saved = config::save_config(args.config("config")); !saved) {
+    return std::unexpected(saved.error());
+  }
+  return std::string("null");
+}
+
+shell::CommandResult export_config_command(const CommandArgs& args, shell::AppHandle&) {
+  const std::string text = config::serialize_config_pretty(config::load_config());
+  if (auto written = write_whole_file(args.text("path"), text); !written) {
+    return std::unexpected("ファイルの書き込みに失敗: " + written.error());
+  }
+  return std::string("null");
+}
+
+shell::CommandResult import_config_command(const CommandArgs& args, shell::AppHandle&) {
+  auto text = read_utf8_file(args.text("path"));
+  if (!text) return std::unexpected("ファイルの読み込みに失敗: " + text.error());
+  auto parsed = config::parse_config_json(*text);
+  if (!parsed) return std::unexpected("JSONのパースに失敗: " + parsed.error());
+  if (auto saved = config::save_config(*parsed); !saved) return std::unexpected(saved.error());
+  return config::serialize_config_compact(*parsed);
+}
+
+}  // namespace mervane::lib

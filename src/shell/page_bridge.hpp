@@ -1,0 +1,23 @@
+// The script that runs in the page before any of its own: it gives the page
+// window.__MERVANE__ with invoke(name, args) (a fetch POST to /ipc/<name>), listen(event,
+// handler) and emit(event, payload). The native side delivers events by calling its dispatch
+// function (the window) or through server-sent events at /events (the test host).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace mervane::shell {
+
+std::string_view page_bridge_script();
+
+// The script that delivers one event to the page's listeners.
+std::string event_dispatch_script(std::string_view event, const nlohmann::json& payload);
+
+// `html` with `scripts` inserted as an inline script at the start of its <head> (or of the
+// document when it has none), for hosts that cannot run scripts at document start.
+std::string inject_scripts_into_html(std::string html, std::string_view scripts);
+
+}  // namespace mervane::shell

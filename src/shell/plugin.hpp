@@ -1,0 +1,48 @@
+// A plugin of the shell: a named group of commands the page calls as "plugin:<name>|<command>"
+// (each checked against the grant table first) and, optionally, a script that runs in the page
+// before its own scripts.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/app_handle.hpp"
+#include "shell/page_call.hpp"
+
+namespace mervane::shell {
+
+// Where a command's body runs: on the main thread, one call at a time, or as a task on a worker.
+enum class Runs { main, task };
+
+struct PluginCommand {
+  Runs runs = Runs::main;
+  std::function<CommandResult(const nlohmann::json& args, AppHandle& app)> body;
+};
+
+struct Plugin {
+  std::string name;
+  std::map<std::string, PluginCommand, std::less<>> commands;
+  std::string page_script;  // empty: none
+};
+
+class PluginRegistry {
+ public:
+  // Plugins are kept in the order they are added; their page scripts run in that order.
+  void add(Plugin plugin);
+  const PluginCommand* find(std::string_view plugin, std::string_view command) const;
+  bool has(std::string_view plugin) const;
+  std::vector<std::string> names() const;
+  std::string page_scripts() const;
+  // Adds commands to a plugin that is already registered (for bodies that land separately).
+  void add_command(std::string_view plugin, std::string command, PluginCommand body);
+
+ private:
+  std::vector<Plugin> plugins_;
+};
+
+}  // namespace mervane::shell

@@ -1,0 +1,72 @@
+#include "shell/window_state.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "platform/folders.hpp"
+#include "platform/os_error.hpp"
+
+namespace mervane::shell {
+
+std::optional<std::filesystem::path> window_state_path(const std::string& identifier) {
+  auto base = platform::roaming_data_dir();
+  if (!base) return std::nullopt;
+  return *base / identifier / ".window-state.json";
+}
+
+WindowStates load_window_states(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) return {};
+  std::stringstream text;
+  text << in.rdbuf();
+  auto json = nlohmann::json::parse(text.str(), nullptr, false);
+  WindowStates states;
+  if (!json.is_object()) return states;
+  for (const auto& [label, value] : json.items()) {
+    if (!value.is_object()) continue;
+    try {
+      WindowState s;
+      s.width = value.at("width").get<int>();
+      s.height = value.at("height").get<int>();
+      s.x = value.value("x", 0);
+      s.y = value.value("y", 0);
+      s.maximized = value.value("maximized", false);
+      s.visible = value.value("visible", true);
+      s.decorated = value.value("decorated", false);
+      s.fullscreen = value.value("fullscreen", false);
+      if (s.width > 0 && s.height > 0) states[label] = s;
+    } catch (const nlohmann::json::exception&) {
+      // A damaged entry is forgotten; the window opens at its defaults.
+    }
+  }
+  return states;
+}
+
+std::expected<void, std::string> save_window_states(const std::filesystem::path& file,
+                                                    const WindowStates& states) {
+  nlohmann::json json = nlohmann::json::object();
+  for (const auto& [label, s] : states) {
+    json[label] = {{"width", s.width},         {"height", s.height},
+                   {"x", s.x},                 {"y", s.y},
+                   {"maximized", s.maximized}, {"visible", s.visible},
+                   {"decorated", s.decorated}, {"fullscreen", s.fullscreen}};
+  }
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  if (error) return std::unexpected(platform::os_error_text(error));
+  const auto temporary = file.parent_path() / (file.filename().string() + ".tmp");
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << json.dump(2);
+    out.flush();
+    if (!out) return std::unexpected("cannot write " + temporary.string());
+  }
+  std::filesystem::rename(temporary, file, error);
+  if (error) return std::unexpected(platform::os_error_text(error));
+  return {};
+}
+
+}  // namespace mervane::shell
