@@ -17,7 +17,12 @@ std::string_view page_bridge_script() {
     recentEvents.push({ event, payload });
     if (recentEvents.length > 50) recentEvents.shift();
     const handlers = listeners.get(event);
-    if (!handlers) return;
+    if (!handlers || handlers.size === 0) {
+      // Nobody on the page can refuse the close request: close, as a page without the
+      // listener would expect.
+      if (event === 'window:close-requested') invoke('plugin:window|destroy').catch(console.error);
+      return;
+    }
     for (const [id, handler] of [...handlers]) {
       try {
         handler({ event, id, payload });

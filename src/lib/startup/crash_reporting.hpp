@@ -1,0 +1,19 @@
+// Where crash reporting joins the start-up. The crash-report library (src/crash) fills in these
+// two functions; until it does they do nothing and the page's crash-report bridge has no
+// commands.
+#pragma once
+
+#include "shell/plugin.hpp"
+
+namespace mervane::startup {
+
+// Start-up steps 1 to 4: the release name, the crash-report client, the out-of-process reporter
+// (a process started as the reporter serves and exits here, before any window exists) and the
+// `log_panic` hook (set_fatal_error_hook in fatal_error.hpp).
+void start_crash_reporting();
+
+// The first plugin: the page's crash-report bridge ("plugin:sentry|breadcrumb", "|envelope")
+// and its error-reporting page script.
+shell::Plugin crash_report_bridge_plugin();
+
+}  // namespace mervane::startup

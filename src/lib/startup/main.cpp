@@ -1,0 +1,8 @@
+// program_entry: the executable `mervane`.
+#include "lib/startup/process_args.hpp"
+#include "lib/startup/run.hpp"
+
+int main(int argc, char** argv) {
+  mervane::startup::init_process_args(argc, argv);
+  mervane::startup::app_main();
+}
