@@ -3,6 +3,8 @@
 #include <charconv>
 #include <utility>
 
+#include "updater/update_settings.hpp"
+
 // The application icon (icons/32x32.png), pulled into read-only data by the assembler.
 asm(".section .rodata\n"
     ".balign 16\n"
@@ -61,12 +63,12 @@ ApplicationContext generate_app_context(AssetTable assets) {
   main.decorations = false;   // the page draws its own title bar
   config.windows.push_back(main);
 
-  // The update host and the signing key are build settings; an empty host means no endpoint, so
-  // a build without them never contacts an outside host.
-  const std::string update_host = MERVANE_UPDATE_HOST;
+  // The update endpoint and the signing key are build settings; without an endpoint the list is
+  // empty, so such a build never contacts an outside host.
+  const std::string endpoint = updater::kUpdateEndpoint;
   nlohmann::json endpoints = nlohmann::json::array();
-  if (!update_host.empty()) endpoints.push_back("https://" + update_host + "/latest.json");
-  config.plugins["updater"] = {{"endpoints", endpoints}, {"pubkey", MERVANE_UPDATER_PUBKEY}};
+  if (!endpoint.empty()) endpoints.push_back(endpoint);
+  config.plugins["updater"] = {{"endpoints", endpoints}, {"pubkey", updater::kUpdatePublicKey}};
 
   PackageInfo package;
   package.name = config.product_name;

@@ -20,12 +20,12 @@ std::string_view page_bridge_script() {
     if (!handlers || handlers.size === 0) {
       // Nobody on the page can refuse the close request: close, as a page without the
       // listener would expect.
-      if (event === 'window:close-requested') invoke('plugin:window|destroy').catch(console.error);
+      if (event === 'close-requested') invoke('plugin:window|destroy').catch(console.error);
       return;
     }
     for (const [id, handler] of [...handlers]) {
       try {
-        handler({ event, id, payload });
+        handler(payload);
       } catch (error) {
         console.error(error);
       }
@@ -55,9 +55,9 @@ std::string_view page_bridge_script() {
     if (!handlers) listeners.set(event, (handlers = new Map()));
     const id = nextId++;
     handlers.set(id, handler);
-    return Promise.resolve(() => {
+    return () => {
       handlers.delete(id);
-    });
+    };
   }
 
   function emit(event, payload) {

@@ -1,6 +1,7 @@
 // The script that runs in the page before any of its own: it gives the page
 // window.__MERVANE__ with invoke(name, args) (a fetch POST to /ipc/<name>), listen(event,
-// handler) and emit(event, payload). The native side delivers events by calling its dispatch
+// handler) (the handler gets the payload; listen returns the function that removes it) and
+// emit(event, payload). The native side delivers events by calling its dispatch
 // function (the window) or through server-sent events at /events (the test host).
 #pragma once
 

@@ -16,8 +16,8 @@
 namespace mervane::shell {
 
 // Events the window sends to the page.
-inline constexpr std::string_view kCloseRequestedEvent = "window:close-requested";
-inline constexpr std::string_view kFileDropEvent = "window:file-drop";
+inline constexpr std::string_view kCloseRequestedEvent = "close-requested";
+inline constexpr std::string_view kFileDropEvent = "file-drop";
 
 struct WebviewOptions {
   // Lets WebKitWebDriver drive the window (the command-line flag --automation).

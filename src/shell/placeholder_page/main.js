@@ -4,7 +4,7 @@ const status = document.getElementById('status');
 const output = document.getElementById('config');
 const opened = document.getElementById('opened');
 
-window.__MERVANE__.listen('open-file-from-args', ({ payload }) => {
+window.__MERVANE__.listen('open-file-from-args', (payload) => {
   opened.textContent = 'open-file-from-args: ' + payload;
 });
 

@@ -1,0 +1,54 @@
+// Starts mervane-testhost in a child process with its own XDG folders and talks HTTP to it, for
+// tests of the native side as the page sees it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace mervane::testing {
+
+struct HttpResponse {
+  int status = 0;
+  std::string body;
+};
+
+class TestHostProcess {
+ public:
+  TestHostProcess();  // starts the host; fails the test (throws) when it does not come up
+  ~TestHostProcess();
+  TestHostProcess(const TestHostProcess&) = delete;
+  TestHostProcess& operator=(const TestHostProcess&) = delete;
+
+  // POST /ipc/<name> with a JSON body (or raw bytes when content_type is octet-stream).
+  HttpResponse call(const std::string& name, const std::string& body = "{}",
+                    const std::string& content_type = "application/json") const;
+  HttpResponse get(const std::string& path, bool with_token = true) const;
+  HttpResponse post(const std::string& path, const std::string& body) const;
+
+  // Opens GET /events and returns the raw stream text received within `millis`, after `trigger`
+  // ran (with the stream open).
+  template <class Trigger>
+  std::string events_during(int millis, Trigger trigger) const;
+
+  const std::filesystem::path& home() const { return home_; }
+  const std::string& token() const { return token_; }
+  int port() const { return port_; }
+
+ private:
+  int open_events() const;
+  std::string read_for(int fd, int millis) const;
+
+  std::filesystem::path home_;
+  int pid_ = -1;
+  int port_ = 0;
+  std::string token_;
+};
+
+template <class Trigger>
+std::string TestHostProcess::events_during(int millis, Trigger trigger) const {
+  const int fd = open_events();
+  trigger();
+  return read_for(fd, millis);
+}
+
+}  // namespace mervane::testing
