@@ -147,6 +147,10 @@ struct WebviewApp::Impl final : WindowControl {
   // The last button press on the page, for start_dragging.
   std::optional<GdkEventButton> last_press;
   std::optional<std::filesystem::path> state_file;
+  // Events sent while the page is (re)loading wait for it: before its document exists there is
+  // no bridge to receive them, and a start-up event would be lost on a slow first load.
+  bool page_ready = false;
+  std::vector<std::string> pending_events;
 
   Impl(WebviewApp& owner, PluginRegistry& registry, InvokeHandler handler, WebviewOptions opts)
       : app(owner),
@@ -445,6 +449,18 @@ struct WebviewApp::Impl final : WindowControl {
                        g_signal_stop_emission_by_name(widget, "drag-data-received");
                      }),
                      this);
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                       auto* self = static_cast<Impl*>(data);
+                       if (event == WEBKIT_LOAD_STARTED) self->page_ready = false;
+                       if (event == WEBKIT_LOAD_FINISHED) {
+                         self->page_ready = true;
+                         for (const auto& script : std::exchange(self->pending_events, {})) {
+                           self->run_script(script);
+                         }
+                       }
+                     }),
+                     this);
     g_signal_connect(view, "load-failed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                     gpointer) -> gboolean {
@@ -467,6 +483,16 @@ struct WebviewApp::Impl final : WindowControl {
                        self->app.exit_loop();
                      }),
                      this);
+  }
+
+  void run_script(const std::string& script) {
+    if (view == nullptr) return;
+    if (!page_ready) {
+      pending_events.push_back(script);
+      return;
+    }
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
   static gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
@@ -586,12 +612,7 @@ void WebviewApp::restore_window_state() { impl_->restore_state(); }
 
 bool WebviewApp::emit(std::string_view event, const nlohmann::json& payload) {
   const std::string script = event_dispatch_script(event, payload);
-  run_on_main([this, script]() {
-    if (impl_->view == nullptr) return;
-    webkit_web_view_evaluate_javascript(impl_->view, script.c_str(),
-                                        static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
-  });
+  run_on_main([this, script]() { impl_->run_script(script); });
   return true;
 }
 
