@@ -143,7 +143,10 @@ HttpError transfer_error(CURLcode code, CURL* easy, const char* buffer, const Ex
                          const std::string& url, bool through_proxy) {
   HttpError error;
   error.timeout = code == CURLE_OPERATION_TIMEDOUT;
-  error.connect = is_connect_failure(code);
+  long connect_code = 0;
+  if (through_proxy) curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connect_code);
+  // A tunnel the proxy turned down ends as a receive error in libcurl, yet no connection came about.
+  error.connect = is_connect_failure(code) || connect_code >= 300;
   if (code == CURLE_TOO_MANY_REDIRECTS || code == CURLE_UNSUPPORTED_PROTOCOL) {
     error.kind = ex.status >= 300 && ex.status <= 399 ? ErrorKind::redirect : ErrorKind::request;
   } else if (ex.head_done && !error.timeout) {
@@ -161,8 +164,6 @@ HttpError transfer_error(CURLcode code, CURL* easy, const char* buffer, const Ex
   if (error.connect && through_proxy && code != CURLE_COULDNT_RESOLVE_HOST &&
       code != CURLE_PEER_FAILED_VERIFICATION) {
     // libcurl's own text does not say whether the proxy or the server failed.
-    long connect_code = 0;
-    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connect_code);
     error.causes.push_back(connect_code >= 300
                                ? fmt::format("proxy tunnel refused with status {}", connect_code)
                                : "error connecting to the proxy");

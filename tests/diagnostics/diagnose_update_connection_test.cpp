@@ -84,6 +84,8 @@ TEST_F(DiagnoseUpdateConnection, ATimeOutThroughTheProxyStaysTheAnswerWhenTheDir
 
 TEST_F(DiagnoseUpdateConnection, FailuresAreSortedByCause) {
   LocalServer tls([](const Request&) { return Reply{}; }, LocalServer::Transport::tls_self_signed);
+  // A proxy that turns the tunnel down: the connection never comes about.
+  LocalServer no_tunnel([](const Request&) { return Reply{.status = 403}; });
   const std::string refused = "http://127.0.0.1:" + std::to_string(test::closed_port());
   const struct {
     std::string url;
@@ -94,6 +96,7 @@ TEST_F(DiagnoseUpdateConnection, FailuresAreSortedByCause) {
       {refused + "/latest.json", std::nullopt, ConnectionRefused},
       {"http://updates.invalid/latest.json", std::nullopt, DnsResolutionFailed},
       {"http://updates.test/latest.json", refused, ProxyConnectionRefused},
+      {"https://updates.test/latest.json", no_tunnel.url(), ProxyConnectionRefused},
   };
   for (const auto& c : cases) {
     const auto diagnosis = diagnose_update_connection(setup(c.url, c.proxy));
