@@ -11,7 +11,9 @@ namespace mervane::crash {
 namespace {
 
 std::mutex current_mutex;
-std::shared_ptr<Client> current;
+// Never destroyed: the current client must outlive every thread that may still report, and its
+// sending thread must not hold up the end of the process.
+std::shared_ptr<Client>& current = *new std::shared_ptr<Client>;
 
 }  // namespace
 
