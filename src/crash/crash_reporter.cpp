@@ -145,7 +145,8 @@ class Reporter {
     facts.event_id = random_event_id();
     facts.release = settings_.release;
     facts.signal = message.signal;
-    facts.fault_address = message.address;
+    // Only faults have an address; a signal sent by a process carries the sender there instead.
+    if (message.code > 0) facts.fault_address = message.address;
     facts.timestamp = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                               std::chrono::system_clock::now().time_since_epoch())
                                               .count()) /

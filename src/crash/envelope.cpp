@@ -33,8 +33,9 @@ nlohmann::json crash_event(const CrashFacts& facts) {
       {"exception",
        {{"values",
          {{{"type", signal_name(facts.signal)},
-           {"value", fmt::format("Fatal signal {} at address 0x{:x}", signal_name(facts.signal),
-                                 facts.fault_address)},
+           {"value", facts.fault_address ? fmt::format("Fatal signal {} at address 0x{:x}",
+                                                        signal_name(facts.signal), *facts.fault_address)
+                                         : "Fatal signal " + signal_name(facts.signal)},
            {"mechanism", {{"type", "minidump"}, {"handled", false}, {"synthetic", true}}}}}}}},
   };
   auto first = facts.breadcrumbs.size() > max_breadcrumbs

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ struct CrashFacts {
   std::string event_id;  // 32 hexadecimal digits
   std::string release;
   int signal = 0;
-  std::uint64_t fault_address = 0;
+  std::optional<std::uint64_t> fault_address;  // none for signals sent by a process
   double timestamp = 0;  // seconds since the epoch
   std::vector<nlohmann::json> breadcrumbs;
 };

@@ -272,4 +272,23 @@ TEST_F(CrashCapture, PageEnvelopeIsUploadedAsGiven) {
   EXPECT_EQ(requests[0].headers.at("content-type"), "application/x-sentry-envelope");
 }
 
+// The application itself, started as its reporter, must never reach the toolkit: without a display
+// the toolkit would fail, so ending with 0 once nobody connected shows it was never started.
+TEST_F(CrashCapture, ApplicationStartedAsReporterOpensNoWindow) {
+  const std::string flag = "--crash-reporter-server=" + (dir_ / "socket").string();
+  std::string program = MERVANE_APP;
+  std::string runtime = "XDG_RUNTIME_DIR=" + dir_.string();
+  pid_t app = fork();
+  if (app == 0) {
+    char* argv[] = {program.data(), const_cast<char*>(flag.c_str()), nullptr};
+    char* envp[] = {runtime.data(), nullptr};
+    execve(program.c_str(), argv, envp);
+    _exit(127);
+  }
+  int status = -1;
+  waitpid(app, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace

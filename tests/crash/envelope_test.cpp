@@ -59,6 +59,8 @@ TEST(Envelope, CrashEventKeepsTheLatestHundredBreadcrumbs) {
   ASSERT_EQ(crumbs.size(), max_breadcrumbs);
   EXPECT_EQ(crumbs.front()["message"], "50");
   EXPECT_EQ(crumbs.back()["message"], "149");
+  facts.fault_address.reset();
+  EXPECT_EQ(crash_event(facts)["exception"]["values"][0]["value"], "Fatal signal SIGSEGV");
 }
 
 TEST(Envelope, PageEnvelopesMustOpenWithAJsonHeader) {

@@ -1,6 +1,5 @@
-// Where crash reporting joins the start-up. The crash-report library (src/crash) fills in these
-// two functions; until it does they do nothing and the page's crash-report bridge has no
-// commands.
+// Where crash reporting joins the start-up: the crash-report library (src/crash) set up as the
+// application uses it.
 #pragma once
 
 #include "shell/plugin.hpp"
