@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 #include "crash/handover.hpp"
@@ -69,7 +70,10 @@ void report(int sig, siginfo_t* info, void* raw_context) {
       message.has_fxsave = true;
     }
   }
-  if (send(fd, &message, sizeof message, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof message))
+  // A reporter that does not read (stopped, hung) must not keep us from ending.
+  pollfd writable{fd, POLLOUT, 0};
+  if (poll(&writable, 1, ack_deadline_ms) == 1 && (writable.revents & POLLOUT) &&
+      send(fd, &message, sizeof message, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(sizeof message))
     wait_until_dumped(fd);
 }
 
@@ -123,7 +127,10 @@ void install_crash_handlers(int fd) {
 
 bool send_to_reporter(const void* data, std::size_t size) {
   int fd = channel.load();
-  return fd >= 0 && getpid() == channel_owner.load() && send(fd, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+  if (fd < 0 || getpid() != channel_owner.load()) return false;
+  if (send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(size)) return true;
+  // A full socket drops this message only; the page's thread never waits for the reporter.
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
 }
 
 void protect_this_thread() {

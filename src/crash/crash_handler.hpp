@@ -13,7 +13,8 @@ namespace mervane::crash {
 // SIGBUS, SIGFPE, SIGILL, SIGTRAP and SIGSYS.
 void install_crash_handlers(int fd);
 
-// Sends one message to the reporter when one is connected; false when it could not.
+// Sends one message to the reporter without waiting (dropped when its socket is full). False once
+// there is no reporter to send to.
 bool send_to_reporter(const void* data, std::size_t size);
 
 // Gives the calling thread an alternate signal stack, so that a stack overflow can still be
