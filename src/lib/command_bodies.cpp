@@ -8,6 +8,7 @@
 #include "lib/command_body.hpp"
 #include "lib/dialog_commands.hpp"
 #include "lib/settings_commands.hpp"
+#include "lib/update_commands.hpp"
 
 namespace mervane::lib {
 namespace {
@@ -32,9 +33,12 @@ constexpr std::pair<std::string_view, CommandBody> kBodies[] = {
 
     // Rule commands: sort_pages, check_unclassified, get_page_rule_matches
 
-    // Update proxy: resolve_update_proxy, debug_proxy_detection
+    // Update proxy
+    {"resolve_update_proxy", resolve_update_proxy_command},
+    {"debug_proxy_detection", debug_proxy_detection_command},
 
-    // Connection diagnostic: diagnose_update_connection
+    // Connection diagnostic
+    {"diagnose_update_connection", diagnose_update_connection_command},
 };
 
 }  // namespace

@@ -27,10 +27,13 @@
 //                         "restarts"}
 //
 // It uses the same XDG folders as the application: isolate a test with XDG_CONFIG_HOME,
-// XDG_DATA_HOME and XDG_RUNTIME_DIR.
+// XDG_DATA_HOME and XDG_RUNTIME_DIR. The updater's endpoint and key, fixed when the application
+// is built, can be set for a test with MERVANE_TEST_UPDATE_ENDPOINT and MERVANE_TEST_UPDATER_PUBKEY
+// (they also give the connection diagnostic its manifest address).
 #include <libsoup/soup.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <mutex>
@@ -43,6 +46,7 @@
 #include "appcontext/application_context.hpp"
 #include "appcontext/serve_asset.hpp"
 #include "lib/invoke_handler.hpp"
+#include "lib/update_commands.hpp"
 #include "shell/command_channel.hpp"
 #include "shell/main_loop_app.hpp"
 #include "shell/page_bridge.hpp"
@@ -337,8 +341,13 @@ int main(int argc, char** argv) {
     if (std::string_view(argv[i]) == "--port") port = static_cast<guint>(std::stoi(argv[i + 1]));
   }
 
-  const appcontext::ApplicationContext context =
+  appcontext::ApplicationContext context =
       appcontext::generate_app_context(appcontext::AssetTable::embedded());
+  auto& updater = context.config.plugins["updater"];
+  if (const char* endpoint = std::getenv("MERVANE_TEST_UPDATE_ENDPOINT")) {
+    updater["endpoints"] = json::array({endpoint});
+  }
+  if (const char* key = std::getenv("MERVANE_TEST_UPDATER_PUBKEY")) updater["pubkey"] = key;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   TestHost host(context, loop);
 
@@ -349,6 +358,7 @@ int main(int argc, char** argv) {
   plugins.add(shell::window_state_plugin({}));
   plugins.add(shell::dialog_plugin());
   plugins.add(shell::updater_plugin());
+  lib::add_updater_commands(plugins);
   plugins.add(shell::process_plugin([&host]() { ++host.restarts_; }));
   plugins.add(shell::shell_plugin([&host](const std::string& uri)
                                       -> std::expected<void, std::string> {

@@ -53,7 +53,7 @@ std::string dechunk(const std::string& body) {
   return out;
 }
 
-HttpResponse exchange(int port, const std::string& request) {
+HttpResponse round_trip(int port, const std::string& request) {
   const int fd = connect_to(port);
   send_all(fd, request);
   std::string raw;
@@ -79,7 +79,7 @@ HttpResponse exchange(int port, const std::string& request) {
 
 }  // namespace
 
-TestHostProcess::TestHostProcess() {
+TestHostProcess::TestHostProcess(std::vector<std::pair<std::string, std::string>> environment) {
   char pattern[] = "/tmp/mervane-testhost-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   home_ = pattern;
@@ -97,6 +97,7 @@ TestHostProcess::TestHostProcess() {
     ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (home_ / "runtime").c_str(), 1);
     ::setenv("HOME", home_.c_str(), 1);
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     const std::string program = std::string(MERVANE_BINARY_DIR) + "/mervane-testhost";
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
@@ -128,7 +129,7 @@ TestHostProcess::~TestHostProcess() {
 
 HttpResponse TestHostProcess::call(const std::string& name, const std::string& body,
                                    const std::string& content_type) const {
-  return exchange(port_, "POST /ipc/" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Test-Token: " +
+  return round_trip(port_, "POST /ipc/" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Test-Token: " +
                              token_ + "\r\nContent-Type: " + content_type +
                              "\r\nContent-Length: " + std::to_string(body.size()) +
                              "\r\nConnection: close\r\n\r\n" + body);
@@ -136,12 +137,12 @@ HttpResponse TestHostProcess::call(const std::string& name, const std::string& b
 
 HttpResponse TestHostProcess::get(const std::string& path, bool with_token) const {
   const std::string token = with_token ? "X-Test-Token: " + token_ + "\r\n" : "";
-  return exchange(port_, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + token +
+  return round_trip(port_, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + token +
                              "Connection: close\r\n\r\n");
 }
 
 HttpResponse TestHostProcess::post(const std::string& path, const std::string& body) const {
-  return exchange(port_, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Test-Token: " +
+  return round_trip(port_, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Test-Token: " +
                              token_ + "\r\nContent-Type: application/json\r\nContent-Length: " +
                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
 }

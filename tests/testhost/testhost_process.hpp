@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace mervane::testing {
 
@@ -14,7 +16,8 @@ struct HttpResponse {
 
 class TestHostProcess {
  public:
-  TestHostProcess();  // starts the host; fails the test (throws) when it does not come up
+  // Starts the host with `environment` added to its own; throws when it does not come up.
+  explicit TestHostProcess(std::vector<std::pair<std::string, std::string>> environment = {});
   ~TestHostProcess();
   TestHostProcess(const TestHostProcess&) = delete;
   TestHostProcess& operator=(const TestHostProcess&) = delete;

@@ -14,8 +14,10 @@
 #include "lib/startup/fatal_error.hpp"
 #include "lib/startup/process_args.hpp"
 #include "lib/startup/setup_app.hpp"
+#include "lib/update_commands.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/webview_app.hpp"
+#include "updater/package_install.hpp"
 
 namespace mervane::startup {
 namespace {
@@ -58,10 +60,9 @@ std::unique_ptr<appcontext::ApplicationContext> build_context_on_thread() {
 void restart_process(shell::AppHandle& app) {
   auto args = collect_process_args();
   std::vector<char*> argv;
-  std::string self = "/proc/self/exe";
-  char resolved[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", resolved, sizeof resolved - 1);
-  if (n > 0) self.assign(resolved, static_cast<std::size_t>(n));
+  // The path as it was at start-up: after an update the running file is no longer there.
+  const auto& installed = updater::running_application();
+  std::string self = (installed.app_dir / installed.executable_name).string();
   args[0] = self;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -81,6 +82,9 @@ void restart_process(shell::AppHandle& app) {
 }  // namespace
 
 void run() {
+  // Remembered now: once an update replaced the application folder, this process's own file is gone.
+  updater::running_application();
+
   // Steps 1-4: crash reporting and the fatal-error hook (see crash_reporting.hpp).
   start_crash_reporting();
 
@@ -92,6 +96,7 @@ void run() {
       {[&app]() { app->save_window_state(); }, [&app]() { app->restore_window_state(); }}));
   plugins->add(shell::dialog_plugin());
   plugins->add(shell::updater_plugin());
+  lib::add_updater_commands(*plugins);
   plugins->add(shell::process_plugin([&app]() { restart_process(*app); }));
   plugins->add(shell::shell_plugin(shell::open_with_default_handler));
   // The shell's core groups and the logging plugin (switched on by the set-up step).

@@ -38,7 +38,7 @@ Plugin window_state_plugin(WindowStateHooks hooks);
 // granted but not offered.
 Plugin dialog_plugin();
 
-// The updater: its check and installation land with the update issue (slot; see updater_slot).
+// The updater's slot; its commands are added by the program (lib::add_updater_commands).
 Plugin updater_plugin();
 
 // The logging plugin's page interface. None of its commands is granted to the page.
