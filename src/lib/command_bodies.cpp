@@ -7,6 +7,9 @@
 
 #include "lib/command_body.hpp"
 #include "lib/dialog_commands.hpp"
+#include "lib/ocr_commands.hpp"
+#include "lib/pdf_commands.hpp"
+#include "lib/rule_commands.hpp"
 #include "lib/settings_commands.hpp"
 #include "lib/update_commands.hpp"
 
@@ -26,12 +29,26 @@ constexpr std::pair<std::string_view, CommandBody> kBodies[] = {
     {"open_json_dialog", open_json_dialog_command},
     {"save_json_dialog", save_json_dialog_command},
 
-    // PDF cache and PDF commands: load_pdf, read_pdf_base64, refresh_pdf_cache,
-    // decrypt_pdf_to_cache, clear_pdf_cache, export_pdf, overwrite_pdf, encrypt_pdf
+    // PDF cache and PDF commands
+    {"load_pdf", load_pdf_command},
+    {"read_pdf_base64", read_pdf_base64_command},
+    {"refresh_pdf_cache", refresh_pdf_cache_command},
+    {"decrypt_pdf_to_cache", decrypt_pdf_to_cache_command},
+    {"clear_pdf_cache", clear_pdf_cache_command},
+    {"export_pdf", export_pdf_command},
+    {"overwrite_pdf", overwrite_pdf_command},
+    {"encrypt_pdf", encrypt_pdf_command},
 
-    // OCR commands: run_ocr, run_ocr_batch, correct_ocr_result, check_ocr
+    // OCR commands
+    {"run_ocr", run_ocr_command},
+    {"run_ocr_batch", run_ocr_batch_command},
+    {"correct_ocr_result", correct_ocr_result_command},
+    {"check_ocr", check_ocr_command},
 
-    // Rule commands: sort_pages, check_unclassified, get_page_rule_matches
+    // Rule commands
+    {"sort_pages", sort_pages_command},
+    {"check_unclassified", check_unclassified_command},
+    {"get_page_rule_matches", get_page_rule_matches_command},
 
     // Update proxy
     {"resolve_update_proxy", resolve_update_proxy_command},

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -14,5 +15,8 @@ namespace mervane::ocr {
 // required, the unused bits of the last symbol must be zero, and nothing else (no white space, no
 // data-URL prefix) is allowed. The error says what was wrong and where.
 std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view text);
+
+// The standard alphabet with "=" padding and no line breaks: 4 * ceil(n / 3) characters.
+std::string encode_base64(std::span<const std::uint8_t> bytes);
 
 }  // namespace mervane::ocr

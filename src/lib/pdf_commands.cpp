@@ -1,0 +1,147 @@
+#include "lib/pdf_commands.hpp"
+
+#include "config/config_json.hpp"
+#include "log/log.hpp"
+#include "ocr/base64.hpp"
+#include "pdf/export_pages.hpp"
+#include "pdf/overwrite_with_backup.hpp"
+#include "pdf/pdf_loader.hpp"
+
+namespace mervane::lib {
+namespace {
+
+constexpr const char* kTarget = "app_lib";
+
+// Runs `work` on the cache's map under its lock; a poisoned lock becomes the user's error text.
+template <typename Work>
+auto with_cache(PdfCache& cache, Work&& work) -> decltype(work(std::declval<pdf::CacheMap&>())) {
+  auto result = cache.with(std::forward<Work>(work));
+  if (!result) return std::unexpected("ロック取得に失敗: " + result.error());
+  return *result;
+}
+
+PdfCache& cache_of(shell::AppHandle& app) { return app.state().get<PdfCache>(); }
+
+shell::CommandResult null_or_error(const std::expected<void, std::string>& result) {
+  if (!result) return std::unexpected(result.error());
+  return std::string("null");
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, std::string> load_pdf(const std::string& path) {
+  return pdf::count_pdf_pages(path);
+}
+
+std::expected<std::string, std::string> read_pdf_base64(const std::string& path, PdfCache& cache) {
+  return with_cache(cache, [&](pdf::CacheMap& files) -> std::expected<std::string, std::string> {
+    auto entry = files.find(path);
+    if (entry == files.end()) {
+      auto bytes = pdf::read_file_bytes(path);
+      if (!bytes) return std::unexpected(bytes.error());
+      entry = files.emplace(path, std::move(*bytes)).first;
+    }
+    return ocr::encode_base64(entry->second);
+  });
+}
+
+std::expected<void, std::string> refresh_pdf_cache(const std::optional<std::string>& old_path,
+                                                   const std::string& new_path, PdfCache& cache) {
+  return with_cache(cache, [&](pdf::CacheMap& files) -> std::expected<void, std::string> {
+    if (old_path && files.erase(*old_path) > 0) {
+      log::info(kTarget, "PDFキャッシュを無効化: " + *old_path);
+    }
+    auto bytes = pdf::read_file_bytes(new_path);
+    if (!bytes) return std::unexpected(bytes.error());
+    files.insert_or_assign(new_path, std::move(*bytes));
+    log::info(kTarget, "PDFキャッシュを再構築: " + new_path);
+    return {};
+  });
+}
+
+std::expected<void, std::string> decrypt_pdf_to_cache(const pdf::ResourceDir& app,
+                                                      const std::string& pdf_path,
+                                                      const std::string& password,
+                                                      PdfCache& cache) {
+  // qpdf may take a while: it runs without the lock.
+  auto plain = pdf::qpdf_decrypt(app, pdf_path, password);
+  if (!plain) return std::unexpected(plain.error());
+  return with_cache(cache, [&](pdf::CacheMap& files) -> std::expected<void, std::string> {
+    files.insert_or_assign(pdf_path, std::move(*plain));
+    log::info(kTarget, "復号済みPDFをキャッシュに格納: " + pdf_path);
+    return {};
+  });
+}
+
+std::expected<void, std::string> clear_pdf_cache(PdfCache& cache) {
+  return with_cache(cache, [&](pdf::CacheMap& files) -> std::expected<void, std::string> {
+    files.clear();
+    log::info(kTarget, "PDFキャッシュをクリアしました");
+    return {};
+  });
+}
+
+std::expected<void, std::string> export_pdf(const std::vector<config::PageSource>& page_sources,
+                                            const std::string& output_path, PdfCache& cache) {
+  // The lock is held for the whole assembly, so the bytes it reads cannot change under it.
+  return with_cache(cache, [&](pdf::CacheMap& files) {
+    return pdf::export_pages(page_sources, output_path, files);
+  });
+}
+
+std::expected<void, std::string> overwrite_pdf(const std::string& original_path,
+                                               const std::vector<config::PageSource>& page_sources,
+                                               PdfCache& cache) {
+  return with_cache(cache, [&](pdf::CacheMap& files) {
+    return pdf::overwrite_with_backup(original_path, page_sources, files);
+  });
+}
+
+std::expected<void, std::string> encrypt_pdf(const pdf::ResourceDir& app,
+                                             const std::string& pdf_path,
+                                             const std::string& password) {
+  return pdf::qpdf_encrypt(app, pdf_path, password);
+}
+
+shell::CommandResult load_pdf_command(const CommandArgs& args, shell::AppHandle&) {
+  auto count = load_pdf(args.text("path"));
+  if (!count) return std::unexpected(count.error());
+  return std::to_string(*count);
+}
+
+shell::CommandResult read_pdf_base64_command(const CommandArgs& args, shell::AppHandle& app) {
+  auto text = read_pdf_base64(args.text("path"), cache_of(app));
+  if (!text) return std::unexpected(text.error());
+  return config::json_string(*text);
+}
+
+shell::CommandResult refresh_pdf_cache_command(const CommandArgs& args, shell::AppHandle& app) {
+  return null_or_error(
+      refresh_pdf_cache(args.optional_text("oldPath"), args.text("newPath"), cache_of(app)));
+}
+
+shell::CommandResult decrypt_pdf_to_cache_command(const CommandArgs& args, shell::AppHandle& app) {
+  return null_or_error(decrypt_pdf_to_cache(pdf::executable_resource_dir(), args.text("pdfPath"),
+                                            args.text("password"), cache_of(app)));
+}
+
+shell::CommandResult clear_pdf_cache_command(const CommandArgs&, shell::AppHandle& app) {
+  return null_or_error(clear_pdf_cache(cache_of(app)));
+}
+
+shell::CommandResult export_pdf_command(const CommandArgs& args, shell::AppHandle& app) {
+  return null_or_error(
+      export_pdf(args.page_sources("pageSources"), args.text("outputPath"), cache_of(app)));
+}
+
+shell::CommandResult overwrite_pdf_command(const CommandArgs& args, shell::AppHandle& app) {
+  return null_or_error(
+      overwrite_pdf(args.text("originalPath"), args.page_sources("pageSources"), cache_of(app)));
+}
+
+shell::CommandResult encrypt_pdf_command(const CommandArgs& args, shell::AppHandle&) {
+  return null_or_error(
+      encrypt_pdf(pdf::executable_resource_dir(), args.text("pdfPath"), args.text("password")));
+}
+
+}  // namespace mervane::lib

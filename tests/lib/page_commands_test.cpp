@@ -1,0 +1,208 @@
+// The PDF, OCR and rule commands as the page reaches them: command name and JSON arguments in,
+// JSON reply out, through the test host that runs the window's dispatcher.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "../pdf/pdf_fixture.hpp"
+#include "lib/ocr_commands.hpp"
+#include "ocr/base64.hpp"
+#include "testhost_process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mervane::testing::HttpResponse;
+using mervane::testing::TestHostProcess;
+using nlohmann::json;
+namespace pdft = mervane::pdf::testing;
+
+std::string base64_of_file(const fs::path& path) {
+  const std::string bytes = pdft::read_file(path);
+  return mervane::ocr::encode_base64(
+      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+// The text poppler finds in a PDF file, page markers included.
+std::string text_of(const fs::path& pdf) {
+  return pdft::run("pdftotext " + pdft::shell_quoted(pdf) + " -").output;
+}
+
+// The page count pdfinfo reports, or -1.
+int page_count(const fs::path& pdf) {
+  std::istringstream info(pdft::run("pdfinfo " + pdft::shell_quoted(pdf)).output);
+  for (std::string line; std::getline(info, line);) {
+    if (line.starts_with("Pages:")) return std::stoi(line.substr(6));
+  }
+  return -1;
+}
+
+std::string decoded(const HttpResponse& response) {
+  auto bytes = mervane::ocr::decode_base64(json::parse(response.body).get<std::string>());
+  EXPECT_TRUE(bytes.has_value());
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+class PageCommandsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { host_ = new TestHostProcess(); }
+  static void TearDownTestSuite() {
+    delete host_;
+    host_ = nullptr;
+  }
+  void SetUp() override { ASSERT_EQ(call("clear_pdf_cache").status, 200); }
+
+  static HttpResponse call(const std::string& name, const json& args = json::object()) {
+    return host_->call(name, args.dump());
+  }
+  static std::string error_of(const std::string& name, const json& args) {
+    auto response = call(name, args);
+    EXPECT_EQ(response.status, 400) << name << " -> " << response.body;
+    return json::parse(response.body).get<std::string>();
+  }
+
+  static TestHostProcess* host_;
+  pdft::TempFolder folder;
+};
+
+TestHostProcess* PageCommandsTest::host_ = nullptr;
+
+TEST_F(PageCommandsTest, ProtectedFileIsServedAndExportedFromItsDecryptedCopy) {
+  const auto plain = folder / "plain.pdf";
+  const auto locked = folder / "locked.pdf";
+  pdft::write_file(plain, pdft::build_pdf(pdft::flat_document(3)));
+  ASSERT_EQ(pdft::run("qpdf --encrypt user owner 256 -- " + pdft::shell_quoted(plain) + " " +
+                      pdft::shell_quoted(locked)).status, 0);
+  ASSERT_EQ(pdft::read_file(locked).find("PAGE-2-MARK"), std::string::npos);
+
+  EXPECT_NE(error_of("decrypt_pdf_to_cache", {{"pdfPath", locked}, {"password", "wrong"}}), "");
+  ASSERT_EQ(call("decrypt_pdf_to_cache", {{"pdfPath", locked}, {"password", "user"}}).body, "null");
+
+  // The page sees the unprotected copy although the file on disk is still protected.
+  const auto served = folder / "served.pdf";
+  pdft::write_file(served, decoded(call("read_pdf_base64", {{"path", locked}})));
+  EXPECT_EQ(pdft::read_file(served).find("/Encrypt"), std::string::npos);
+  EXPECT_NE(text_of(served).find("PAGE-2-MARK"), std::string::npos);
+
+  const auto out = folder / "out.pdf";
+  const json sources = json::array({{{"file_path", locked}, {"page_index", 1}}});
+  ASSERT_EQ(call("export_pdf", {{"pageSources", sources}, {"outputPath", out}}).body, "null");
+  const std::string written = text_of(out);
+  EXPECT_NE(written.find("PAGE-2-MARK"), std::string::npos) << written;
+  EXPECT_EQ(written.find("PAGE-1-MARK"), std::string::npos);
+  EXPECT_EQ(page_count(out), 1);
+}
+
+TEST_F(PageCommandsTest, CacheEntriesFollowReadsRefreshesAndClears) {
+  const auto file = folder / "a.pdf";
+  // A missing file answers the read error and stores nothing: once it appears, it is read.
+  EXPECT_TRUE(error_of("read_pdf_base64", {{"path", file}}).starts_with("ファイル読み込みに失敗: "));
+  pdft::write_file(file, "first");
+  EXPECT_EQ(decoded(call("read_pdf_base64", {{"path", file}})), "first");
+
+  // Served from memory until refreshed, even when the disk changes (as after encrypt_pdf).
+  pdft::write_file(file, "second");
+  EXPECT_EQ(decoded(call("read_pdf_base64", {{"path", file}})), "first");
+  ASSERT_EQ(call("refresh_pdf_cache", {{"oldPath", file}, {"newPath", file}}).body, "null");
+  EXPECT_EQ(decoded(call("read_pdf_base64", {{"path", file}})), "second");
+
+  // A refresh whose file cannot be read leaves no entry behind.
+  fs::remove(file);
+  EXPECT_NE(error_of("refresh_pdf_cache", {{"oldPath", file}, {"newPath", file}}), "");
+  EXPECT_NE(error_of("read_pdf_base64", {{"path", file}}), "");
+
+  // Two spellings of one file are two entries.
+  const auto other = folder / "b.pdf";
+  pdft::write_file(other, "b1");
+  const std::string dotted = (folder.path() / "." / "b.pdf").string();
+  EXPECT_EQ(decoded(call("read_pdf_base64", {{"path", other}})), "b1");
+  pdft::write_file(other, "b2");
+  EXPECT_EQ(decoded(call("read_pdf_base64", {{"path", dotted}})), "b2");
+  EXPECT_EQ(decoded(call("read_pdf_base64", {{"path", other}})), "b1");
+
+  // An empty file is the empty text; clearing empties everything, also an empty cache.
+  pdft::write_file(file, "");
+  EXPECT_EQ(call("read_pdf_base64", {{"path", file}}).body, "\"\"");
+  EXPECT_EQ(call("clear_pdf_cache").body, "null");
+  EXPECT_EQ(call("clear_pdf_cache").body, "null");
+  EXPECT_EQ(decoded(call("read_pdf_base64", {{"path", other}})), "b2");
+}
+
+TEST_F(PageCommandsTest, LoadPdfCountsPagesOnDisk) {
+  const auto file = folder / "five.pdf";
+  pdft::write_file(file, pdft::build_pdf(pdft::flat_document(5)));
+  EXPECT_EQ(call("load_pdf", {{"path", file}}).body, "5");
+  EXPECT_NE(error_of("load_pdf", {{"path", folder / "missing.pdf"}}), "");
+}
+
+TEST_F(PageCommandsTest, OcrBatchAnswersEveryImageInOrder) {
+  const fs::path fixtures = fs::path(MERVANE_SOURCE_DIR) / "tests/fixtures/ocr";
+  const json images = json::array({base64_of_file(fixtures / "ab_1234.png"), "not base64!",
+                                    base64_of_file(fixtures / "e_01_002.png")});
+  auto response = call("run_ocr_batch", {{"imagesBase64", images}});
+  ASSERT_EQ(response.status, 200) << response.body;
+  const json results = json::parse(response.body);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0]["raw"], "AB-1234");
+  EXPECT_EQ(results[1], json({{"text", ""}, {"raw", ""}, {"confidence", 0.0}}));
+  EXPECT_EQ(results[2]["raw"], "E-01-002");
+  EXPECT_GT(results[0]["confidence"].get<double>(), 0.5);
+  // Keys in the record's order, as the page's reader expects them.
+  EXPECT_TRUE(response.body.starts_with("[{\"text\":"));
+
+  EXPECT_EQ(call("run_ocr_batch", {{"imagesBase64", json::array()}}).body, "[]");
+  EXPECT_TRUE(error_of("run_ocr", {{"imageBase64", "not base64!"}})
+                  .starts_with("Base64デコードに失敗: "));
+  EXPECT_EQ(call("check_ocr").body, "true");
+}
+
+TEST(OcrLogLine, PadsPageNumbersAndConfidence) {
+  using mervane::lib::ocr_log_line;
+  EXPECT_EQ(ocr_log_line(1, 0.93f, "A-1"), "[OCR] page   1 | confidence:  93.0% | text: A-1");
+  EXPECT_EQ(ocr_log_line(1000, 0.0f, ""), "[OCR] page 1000 | confidence:   0.0% | text: (empty)");
+  EXPECT_EQ(ocr_log_line(1.0f, "X"), "[OCR] confidence: 100.0% | text: X");
+}
+
+TEST_F(PageCommandsTest, RuleCommandsFollowTheSavedRules) {
+  json config = json::parse(call("get_sort_config").body);
+  config["sort_rules"] = json::array({{{"prefix", "A"}, {"label", "Arch"}},
+                                      {{"prefix", "B"}, {"label", "Build"}}});
+  ASSERT_EQ(call("save_sort_config", {{"config", config}}).body, "null");
+
+  // 1,000 pages with many equal keys: the order is stable within (rule, number).
+  struct Key {
+    std::uint64_t index;
+    int rule;
+    std::uint32_t number;
+  };
+  json pages = json::array();
+  std::vector<Key> expected;
+  for (std::uint64_t i = 0; i < 1000; ++i) {
+    const int k = static_cast<int>(i % 7);
+    switch (i % 4) {
+      case 0: pages.push_back({i, "A-" + std::to_string(k)}); expected.push_back({i, 0, std::uint32_t(k)}); break;
+      case 1: pages.push_back({i, "b " + std::to_string(k)}); expected.push_back({i, 1, std::uint32_t(k)}); break;
+      case 2: pages.push_back({i, "X" + std::to_string(k)}); expected.push_back({i, 2, std::uint32_t(k)}); break;
+      default: pages.push_back({i, nullptr}); expected.push_back({i, 3, 0xFFFFFFFFu}); break;
+    }
+  }
+  std::stable_sort(expected.begin(), expected.end(), [](const Key& a, const Key& b) {
+    return a.rule != b.rule ? a.rule < b.rule : a.number < b.number;
+  });
+  json order = json::array();
+  for (const auto& key : expected) order.push_back(key.index);
+  EXPECT_EQ(json::parse(call("sort_pages", {{"pages", pages}}).body), order);
+
+  const json ids = json::array({{"p1", "A-1"}, {"p2", nullptr}, {"p3", "Z-9"}, {"p1", "B2"},
+                                {"p4", ""}});
+  EXPECT_EQ(call("check_unclassified", {{"pages", ids}}).body, R"(["p2","p3","p4"])");
+  EXPECT_EQ(call("get_page_rule_matches", {{"pages", ids}}).body,
+            R"([["p1",0],["p2",null],["p3",null],["p1",1],["p4",null]])");
+  EXPECT_EQ(call("sort_pages", {{"pages", json::array()}}).body, "[]");
+}
+
+}  // namespace
