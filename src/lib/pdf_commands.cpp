@@ -17,7 +17,7 @@ template <typename Work>
 auto with_cache(PdfCache& cache, Work&& work) -> decltype(work(std::declval<pdf::CacheMap&>())) {
   auto result = cache.with(std::forward<Work>(work));
   if (!result) return std::unexpected("ロック取得に失敗: " + result.error());
-  return *result;
+  return std::move(*result);
 }
 
 PdfCache& cache_of(shell::AppHandle& app) { return app.state().get<PdfCache>(); }

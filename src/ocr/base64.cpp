@@ -71,23 +71,26 @@ std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_
 std::string encode_base64(std::span<const std::uint8_t> bytes) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    text += kAlphabet[(n >> 18) & 63];
-    text += kAlphabet[(n >> 12) & 63];
-    text += kAlphabet[(n >> 6) & 63];
-    text += kAlphabet[n & 63];
+  // Whole PDF files pass through here: write into a buffer sized once, not character by
+  // character.
+  std::string text((bytes.size() + 2) / 3 * 4, '=');
+  char* out = text.data();
+  const std::uint8_t* in = bytes.data();
+  const std::size_t whole = bytes.size() / 3 * 3;
+  for (std::size_t i = 0; i < whole; i += 3, out += 4) {
+    const std::uint32_t n = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
+    out[0] = kAlphabet[n >> 18];
+    out[1] = kAlphabet[(n >> 12) & 63];
+    out[2] = kAlphabet[(n >> 6) & 63];
+    out[3] = kAlphabet[n & 63];
   }
-  const std::size_t rest = bytes.size() - i;
+  const std::size_t rest = bytes.size() - whole;
   if (rest > 0) {
-    const std::uint32_t n = (bytes[i] << 16) | (rest == 2 ? bytes[i + 1] << 8 : 0);
-    text += kAlphabet[(n >> 18) & 63];
-    text += kAlphabet[(n >> 12) & 63];
-    text += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-    text += '=';
+    const std::uint32_t n =
+        (std::uint32_t{in[whole]} << 16) | (rest == 2 ? std::uint32_t{in[whole + 1]} << 8 : 0);
+    out[0] = kAlphabet[n >> 18];
+    out[1] = kAlphabet[(n >> 12) & 63];
+    if (rest == 2) out[2] = kAlphabet[(n >> 6) & 63];
   }
   return text;
 }

@@ -48,3 +48,20 @@ TEST(Base64, ErrorNamesTheOffendingByte) {
 
 }  // namespace
 }  // namespace mervane::ocr
+
+namespace mervane::ocr {
+namespace {
+
+TEST(Base64, EncodesWithPaddingAndDecodesBack) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="}, {std::string("\xff\xfe\x00", 3), "//4A"}};
+  for (const auto& [plain, text] : cases) {
+    const std::vector<std::uint8_t> bytes(plain.begin(), plain.end());
+    EXPECT_EQ(encode_base64(bytes), text);
+    EXPECT_EQ(decode_base64(text), bytes);
+  }
+}
+
+}  // namespace
+}  // namespace mervane::ocr
