@@ -7,31 +7,13 @@
 #include <string>
 
 #include "appcontext/serve_asset.hpp"
+#include "config/atomic_file.hpp"
 #include "config/config_json.hpp"
 #include "config/settings_file.hpp"
 #include "platform/os_error.hpp"
 
 namespace mervane::lib {
 namespace {
-
-std::expected<void, std::string> write_whole_file(const std::string& path,
-                                                  std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(platform::os_error_text(errno));
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(platform::os_error_text(error));
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return std::unexpected(platform::os_error_text(errno));
-  return {};
-}
 
 std::expected<std::string, std::string> read_utf8_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -71,7 +53,8 @@ shell::CommandResult save_sort_config_command(const CommandArgs& args, shell::Ap
 
 shell::CommandResult export_config_command(const CommandArgs& args, shell::AppHandle&) {
   const std::string text = config::serialize_config_pretty(config::load_config());
-  if (auto written = write_whole_file(args.text("path"), text); !written) {
+  // Through a temporary file: a failed export must not leave an earlier export cut off.
+  if (auto written = config::replace_file_atomically(args.text("path"), text); !written) {
     return std::unexpected("ファイルの書き込みに失敗: " + written.error());
   }
   return std::string("null");

@@ -96,6 +96,20 @@ TEST_F(StartupTest, EventIsSentOnceAbout500msLaterWithThePathAsGiven) {
                                      path("Plan.PDF")});
 }
 
+TEST_F(StartupTest, NameThatIsNotUtf8ArrivesAsText) {
+  // Archives from other systems leave names in legacy encodings on disk.
+  const std::string name = (dir / "\x90\x7d\x96\xca.pdf").string();  // Shift_JIS bytes
+  std::ofstream(name) << "%PDF-1.7";
+  RecordingApp app;
+  ASSERT_TRUE(startup::start_open_file_from_args(app, {"mervane", name}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+
+  std::lock_guard lock(app.mutex);
+  ASSERT_EQ(app.events.size(), 1u);
+  EXPECT_EQ(app.events[0].second.dump(),
+            nlohmann::json((dir / "\uFFFD}\uFFFD\uFFFD.pdf").string()).dump());
+}
+
 TEST(ProcessArgs, AutomationFlagIsNotTheUsersArgument) {
   std::string program = "mervane", flag = "--automation", file = "/tmp/a.pdf";
   char* argv[] = {program.data(), flag.data(), file.data()};
