@@ -14,7 +14,7 @@
 
 #include "lib/ocr_commands.hpp"
 #include "lib/pdf_commands.hpp"
-#include "ocr/base64.hpp"
+#include "common/base64.hpp"
 #include "ocr/ocr_engine.hpp"
 
 namespace {
@@ -33,7 +33,7 @@ const std::vector<std::string>& crops() {
                      std::ios::binary);
     const std::vector<std::uint8_t> png{std::istreambuf_iterator<char>(in),
                                         std::istreambuf_iterator<char>()};
-    return std::vector<std::string>(kCrops, ocr::encode_base64(png));
+    return std::vector<std::string>(kCrops, common::encode_base64(png));
   }();
   return images;
 }

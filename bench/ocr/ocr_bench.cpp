@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ocr/base64.hpp"
+#include "common/base64.hpp"
 #include "ocr/image.hpp"
 #include "ocr/image_tensor.hpp"
 #include "ocr/ocr_engine.hpp"
@@ -31,21 +31,8 @@ std::vector<std::uint8_t> crop_png() {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string encode_base64(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t group = 0;
-    for (std::size_t j = 0; j < 3; ++j) group = group << 8 | (j < n ? bytes[i + j] : 0);
-    for (std::size_t j = 0; j < 4; ++j) out += j <= n ? alphabet[(group >> (18 - 6 * j)) & 0x3f] : '=';
-  }
-  return out;
-}
-
 const std::string& crop_base64() {
-  static const std::string text = encode_base64(crop_png());
+  static const std::string text = common::encode_base64(crop_png());
   return text;
 }
 

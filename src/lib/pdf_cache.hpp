@@ -3,12 +3,12 @@
 // holder that failed inside leaves it unusable rather than half-changed.
 #pragma once
 
-#include "ocr/guarded_lock.hpp"
+#include "common/guarded_lock.hpp"
 #include "pdf/cache_map.hpp"
 
 namespace mervane::lib {
 
-struct PdfCache : ocr::GuardedLock<pdf::CacheMap> {
+struct PdfCache : common::GuardedLock<pdf::CacheMap> {
   PdfCache() : GuardedLock(pdf::CacheMap{}) {}
 };
 

@@ -2,7 +2,7 @@
 
 #include "config/config_json.hpp"
 #include "log/log.hpp"
-#include "ocr/base64.hpp"
+#include "common/base64.hpp"
 #include "pdf/export_pages.hpp"
 #include "pdf/overwrite_with_backup.hpp"
 #include "pdf/pdf_loader.hpp"
@@ -41,7 +41,7 @@ std::expected<std::string, std::string> read_pdf_base64(const std::string& path,
       if (!bytes) return std::unexpected(bytes.error());
       entry = files.emplace(path, std::move(*bytes)).first;
     }
-    return ocr::encode_base64(entry->second);
+    return common::encode_base64(entry->second);
   });
 }
 

@@ -7,14 +7,13 @@
 #include <functional>
 #include <string>
 
-namespace mervane::ocr {
+#include "platform/executable.hpp"
 
-// The folder of the running executable (through /proc/self/exe).
-std::expected<std::filesystem::path, std::string> executable_folder();
+namespace mervane::ocr {
 
 struct AppHandle {
   std::function<std::expected<std::filesystem::path, std::string>()> resource_folder =
-      executable_folder;
+      platform::executable_dir;
 };
 
 }  // namespace mervane::ocr

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "log/log.hpp"
-#include "ocr/base64.hpp"
-#include "ocr/guarded_lock.hpp"
+#include "common/base64.hpp"
+#include "common/guarded_lock.hpp"
 #include "ocr/image.hpp"
 #include "ocr/image_tensor.hpp"
 #include "ocr/ocr_dictionary.hpp"
@@ -28,7 +28,7 @@ constexpr float kUpsideDownThreshold = 0.9f;
 constexpr std::array<float, 3> kMean{0.5f, 0.5f, 0.5f};
 constexpr std::array<float, 3> kDivisor{0.5f, 0.5f, 0.5f};
 
-using LockedSession = GuardedLock<std::unique_ptr<OnnxSession>>;
+using LockedSession = common::GuardedLock<std::unique_ptr<OnnxSession>>;
 
 OnceCell<LockedSession> cls_session;
 OnceCell<LockedSession> rec_session;
@@ -160,7 +160,7 @@ std::expected<Recognition, std::string> recognize_image(LockedSession& classifie
                                                         LockedSession& recogniser,
                                                         const Dictionary& dictionary,
                                                         std::string_view image_base64) {
-  auto bytes = decode_base64(image_base64);
+  auto bytes = common::decode_base64(image_base64);
   if (!bytes) return std::unexpected("Base64デコードに失敗: " + bytes.error());
   auto image = decode_image(*bytes);
   if (!image) return std::unexpected("画像ロード失敗: " + image.error());

@@ -9,6 +9,7 @@
 
 #include "pdf/pdf_loader.hpp"
 #include "platform/child_process.hpp"
+#include "platform/executable.hpp"
 #include "platform/folders.hpp"
 #include "platform/os_error.hpp"
 
@@ -79,10 +80,9 @@ std::string exit_code_text(platform::ExitCode code) {
 }  // namespace
 
 ResourceDir executable_resource_dir() {
-  std::error_code error;
-  fs::path executable = fs::read_symlink("/proc/self/exe", error);
-  if (error) return std::nullopt;
-  return executable.parent_path();
+  auto dir = platform::executable_dir();
+  if (!dir) return std::nullopt;
+  return *dir;
 }
 
 std::expected<std::string, std::string> find_qpdf(const ResourceDir& resources) {

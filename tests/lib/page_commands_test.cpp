@@ -10,7 +10,7 @@
 
 #include "../pdf/pdf_fixture.hpp"
 #include "lib/ocr_commands.hpp"
-#include "ocr/base64.hpp"
+#include "common/base64.hpp"
 #include "testhost_process.hpp"
 
 namespace {
@@ -23,7 +23,7 @@ namespace pdft = mervane::pdf::testing;
 
 std::string base64_of_file(const fs::path& path) {
   const std::string bytes = pdft::read_file(path);
-  return mervane::ocr::encode_base64(
+  return mervane::common::encode_base64(
       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
@@ -42,7 +42,7 @@ int page_count(const fs::path& pdf) {
 }
 
 std::string decoded(const HttpResponse& response) {
-  auto bytes = mervane::ocr::decode_base64(json::parse(response.body).get<std::string>());
+  auto bytes = mervane::common::decode_base64(json::parse(response.body).get<std::string>());
   EXPECT_TRUE(bytes.has_value());
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }

@@ -1,8 +1,8 @@
-#include "ocr/base64.hpp"
+#include "common/base64.hpp"
 
 #include <gtest/gtest.h>
 
-namespace mervane::ocr {
+namespace mervane::common {
 namespace {
 
 std::string as_text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
@@ -47,9 +47,9 @@ TEST(Base64, ErrorNamesTheOffendingByte) {
 }
 
 }  // namespace
-}  // namespace mervane::ocr
+}  // namespace mervane::common
 
-namespace mervane::ocr {
+namespace mervane::common {
 namespace {
 
 TEST(Base64, EncodesWithPaddingAndDecodesBack) {
@@ -64,4 +64,4 @@ TEST(Base64, EncodesWithPaddingAndDecodesBack) {
 }
 
 }  // namespace
-}  // namespace mervane::ocr
+}  // namespace mervane::common

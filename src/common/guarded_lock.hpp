@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace mervane::ocr {
+namespace mervane::common {
 
 inline constexpr const char* kPoisonedLockText = "poisoned lock: another task failed inside";
 
@@ -42,4 +42,4 @@ class GuardedLock {
   T value_;
 };
 
-}  // namespace mervane::ocr
+}  // namespace mervane::common

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mervane::ocr {
+namespace mervane::common {
 
 // Decodes `text` (RFC 4648 standard alphabet). The length must be a multiple of four, padding is
 // required, the unused bits of the last symbol must be zero, and nothing else (no white space, no
@@ -19,4 +19,4 @@ std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_
 // The standard alphabet with "=" padding and no line breaks: 4 * ceil(n / 3) characters.
 std::string encode_base64(std::span<const std::uint8_t> bytes);
 
-}  // namespace mervane::ocr
+}  // namespace mervane::common

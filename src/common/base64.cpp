@@ -1,10 +1,10 @@
-#include "ocr/base64.hpp"
+#include "common/base64.hpp"
 
 #include <array>
 
 #include <fmt/format.h>
 
-namespace mervane::ocr {
+namespace mervane::common {
 namespace {
 
 constexpr std::uint8_t kInvalid = 0xff;
@@ -95,4 +95,4 @@ std::string encode_base64(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-}  // namespace mervane::ocr
+}  // namespace mervane::common

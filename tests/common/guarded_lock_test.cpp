@@ -1,10 +1,10 @@
-#include "ocr/guarded_lock.hpp"
+#include "common/guarded_lock.hpp"
 
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
-namespace mervane::ocr {
+namespace mervane::common {
 namespace {
 
 TEST(GuardedLock, AFailedHolderMakesTheLockUnusable) {
@@ -19,4 +19,4 @@ TEST(GuardedLock, AFailedHolderMakesTheLockUnusable) {
 }
 
 }  // namespace
-}  // namespace mervane::ocr
+}  // namespace mervane::common
