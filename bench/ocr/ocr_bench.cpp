@@ -32,7 +32,7 @@ std::vector<std::uint8_t> crop_png() {
 }
 
 const std::string& crop_base64() {
-  static const std::string text = common::encode_base64(crop_png());
+  static const std::string text = mervane::common::encode_base64(crop_png());
   return text;
 }
 
@@ -90,7 +90,7 @@ BENCHMARK(BM_raw_inference)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecon
 // Preparation alone: Base64, PNG decoding and both tensors, without inference.
 void BM_preparation(benchmark::State& state) {
   for (auto _ : state) {
-    const Image image = *decode_image(*decode_base64(crop_base64()));
+    const Image image = *decode_image(*mervane::common::decode_base64(crop_base64()));
     benchmark::DoNotOptimize(preprocess_for_recognition(image, 192, kHalf, kHalf));
     benchmark::DoNotOptimize(preprocess_for_recognition(
         image, recognition_width(image.width, image.height), kHalf, kHalf));
