@@ -60,13 +60,16 @@ describe("AboutDialog", () => {
     expect(screen.getByRole("heading", { name: button })).toBeTruthy();
   });
 
-  it("opens on the main view again after being closed on another view", async () => {
+  it.each([
+    ["利用規約", "after the reset", 300],
+    ["ライセンス全文を表示", "before the reset was due", 100],
+  ])("closed on the view of %s, it opens again on the main view %s", async (button, _when, closedFor) => {
     vi.useFakeTimers();
     const { rerender } = render(<AboutDialog isOpen onClose={() => {}} />);
-    fireEvent.click(screen.getByRole("button", { name: "利用規約" }));
+    fireEvent.click(screen.getByRole("button", { name: button }));
     rerender(<AboutDialog isOpen={false} onClose={() => {}} />);
     await act(async () => {
-      vi.advanceTimersByTime(300);
+      vi.advanceTimersByTime(closedFor);
     });
     rerender(<AboutDialog isOpen onClose={() => {}} />);
     expect(screen.getByRole("heading", { name: "Mervane Beta" })).toBeTruthy();

@@ -49,6 +49,8 @@ export function AboutDialog({ isOpen, onClose }: AboutDialogProps) {
       const timer = setTimeout(() => setView("main"), 300);
       return () => clearTimeout(timer);
     }
+    // Opened again before that reset was due: it still starts on the main view.
+    setView("main");
     let open = true;
     const loadList = async (path: string, apply: (list: LicenseRecord[]) => void, failure: string) => {
       if (!open) return;
