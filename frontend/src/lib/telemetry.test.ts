@@ -149,6 +149,36 @@ describe("usage data", () => {
     ]);
   });
 
+  it("consent withdrawn while a failing flush is under way keeps the queues deleted", async () => {
+    const t = await loadTelemetry();
+    t.setTelemetryConsent(true);
+    t.writeTelemetryQueue(t.OCR_QUEUE_KEY, [{ page_index: 0 }]);
+    t.writeTelemetryQueue(t.USAGE_QUEUE_KEY, [{ event_name: "old" }]);
+    stubFetch(async () => {
+      // The settings switch is turned off while the requests hang.
+      t.setTelemetryConsent(false);
+      throw new TypeError("Failed to fetch");
+    });
+    await t.flushTelemetry();
+    t.setTelemetryConsent(true);
+    expect(localStorage.getItem(t.OCR_QUEUE_KEY)).toBeNull();
+    expect(localStorage.getItem(t.USAGE_QUEUE_KEY)).toBeNull();
+  });
+
+  it("a report whose version query outlives the consent queues nothing", async () => {
+    const t = await loadTelemetry();
+    t.setTelemetryConsent(true);
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => {
+        t.setTelemetryConsent(false);
+        return new Response(JSON.stringify("0.4.0"));
+      }),
+    );
+    await t.queueUsageEvent("rotate", { angle: 90 });
+    expect(localStorage.getItem(t.USAGE_QUEUE_KEY)).toBeNull();
+  });
+
   it("a storage that throws reads as no consent and empty queues and drops writes", async () => {
     const t = await loadTelemetry();
     vi.spyOn(Storage.prototype, "getItem").mockImplementation(() => {

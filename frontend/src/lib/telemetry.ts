@@ -75,6 +75,8 @@ function queueingAllowed(): boolean {
 export async function queueOcrRecord(record: Omit<OcrTelemetryRecord, "app_version">): Promise<void> {
   if (!queueingAllowed()) return;
   const app_version = await getAppVersion();
+  // Consent withdrawn during the wait deleted the queues; a late record must not start them again.
+  if (!hasTelemetryConsent()) return;
   // Read, append and write without a pause in between, so reports arriving together all stay.
   const queue = readTelemetryQueue<OcrTelemetryRecord>(OCR_QUEUE_KEY);
   queue.push({ ...record, app_version });
@@ -84,6 +86,7 @@ export async function queueOcrRecord(record: Omit<OcrTelemetryRecord, "app_versi
 export async function queueUsageEvent(name: string, metadata: Record<string, unknown> = {}): Promise<void> {
   if (!queueingAllowed()) return;
   const app_version = await getAppVersion();
+  if (!hasTelemetryConsent()) return;
   const queue = readTelemetryQueue<UsageTelemetryRecord>(USAGE_QUEUE_KEY);
   queue.push({ app_version, event_name: name, metadata });
   writeTelemetryQueue(USAGE_QUEUE_KEY, queue);
@@ -117,7 +120,8 @@ export async function flushTelemetry(): Promise<void> {
     postTelemetryRows("ocr_telemetry", ocr),
     postTelemetryRows("usage_telemetry", usage),
   ]);
-  if (results.some((result) => result.status === "rejected")) {
+  // Consent withdrawn while the requests ran deleted the queues for good: nothing goes back.
+  if (results.some((result) => result.status === "rejected") && hasTelemetryConsent()) {
     writeTelemetryQueue(OCR_QUEUE_KEY, [...ocr, ...readTelemetryQueue<OcrTelemetryRecord>(OCR_QUEUE_KEY)]);
     writeTelemetryQueue(USAGE_QUEUE_KEY, [...usage, ...readTelemetryQueue<UsageTelemetryRecord>(USAGE_QUEUE_KEY)]);
   }
