@@ -95,8 +95,10 @@ void on_fatal_signal(int sig, siginfo_t* info, void* raw_context) {
   report(sig, info, raw_context);
   restore_previous_actions();
   // Signals sent by a process (abort() included) do not come back when we return: raise it again.
-  // A fault does: returning re-runs the faulting instruction under the restored action.
-  if (!info || info->si_code <= 0 || sig == SIGABRT) syscall(SYS_tgkill, getpid(), self, sig);
+  // Neither do a breakpoint trap nor a system call refused by seccomp, which resume after their
+  // instruction. A fault does: returning re-runs the faulting instruction under the restored action.
+  if (!info || info->si_code <= 0 || sig == SIGABRT || sig == SIGTRAP || sig == SIGSYS)
+    syscall(SYS_tgkill, getpid(), self, sig);
 }
 
 struct AltStack {

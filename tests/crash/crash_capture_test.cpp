@@ -221,6 +221,15 @@ TEST_F(CrashCapture, WithoutDestinationTheDumpStaysInCrashes) {
   EXPECT_EQ(std::string(magic, 4), "MDMP");
 }
 
+// A trap resumes after its instruction, so returning from the handler would let the program run on.
+TEST_F(CrashCapture, TrapIsReportedAndStillEndsTheProcess) {
+  const auto run = run_victim("trap", "");
+  ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+  EXPECT_EQ(WTERMSIG(run.status), SIGTRAP);
+  expect_reporter_ended_well(run);
+  EXPECT_EQ(dumps().size(), 1u);
+}
+
 TEST_F(CrashCapture, RefusedReportGoesOutWithTheNextStart) {
   ASSERT_TRUE(make_loopback_certificate(dir_));
   {

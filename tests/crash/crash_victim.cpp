@@ -30,6 +30,9 @@ __attribute__((noinline)) void crash_by_segfault() {
 
 __attribute__((noinline)) void crash_by_abort() { std::abort(); }
 
+// A breakpoint left in the code: the trap resumes after the instruction instead of faulting again.
+__attribute__((noinline)) void crash_by_trap() { __asm__ volatile("int3"); }
+
 __attribute__((noinline)) void crash_on_thread() {
   mervane::crash::protect_this_thread();
   crash_by_segfault();
@@ -63,6 +66,7 @@ int main(int argc, char** argv) {
 
   if (mode == "segfault") crash_by_segfault();
   if (mode == "abort") crash_by_abort();
+  if (mode == "trap") crash_by_trap();
   if (mode == "thread") std::thread(crash_on_thread).join();
   if (mode == "overflow") return overflow_stack(0);
   if (mode == "reporter-gone") {
