@@ -11,18 +11,41 @@ bool all_of(std::string_view text, int (*pred)(int)) {
          std::all_of(text.begin(), text.end(), [pred](char c) { return pred(static_cast<unsigned char>(c)) != 0; });
 }
 
+bool valid_port(std::string_view port) {
+  return all_of(port, &isdigit) && port.size() <= 5 && std::stoul(std::string(port)) <= 65535;
+}
+
+// A name or IPv4 address, or an IPv6 address in brackets; either with an optional ":port".
 bool valid_host(std::string_view host) {
-  if (host.empty()) return false;
-  auto colon = host.rfind(':');
-  if (colon != std::string_view::npos && host.find(']') == std::string_view::npos) {
-    if (!all_of(host.substr(colon + 1), &isdigit)) return false;
-    host = host.substr(0, colon);
+  std::string_view name = host;
+  std::string_view port;
+  bool has_port = false;
+  if (host.starts_with('[')) {
+    auto close = host.find(']');
+    if (close == std::string_view::npos || close == 1) return false;
+    name = host.substr(1, close - 1);
+    if (!std::all_of(name.begin(), name.end(), [](char c) {
+          return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+        }))
+      return false;
+    std::string_view after = host.substr(close + 1);
+    if (!after.empty()) {
+      if (after[0] != ':') return false;
+      port = after.substr(1);
+      has_port = true;
+    }
+  } else {
+    if (auto colon = host.find(':'); colon != std::string_view::npos) {
+      port = host.substr(colon + 1);
+      name = host.substr(0, colon);
+      has_port = true;
+    }
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+        }))
+      return false;
   }
-  if (host.empty()) return false;
-  return std::all_of(host.begin(), host.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '[' ||
-           c == ']' || c == ':';
-  });
+  return !has_port || valid_port(port);
 }
 
 }  // namespace
