@@ -230,6 +230,15 @@ TEST_F(CrashCapture, TrapIsReportedAndStillEndsTheProcess) {
   EXPECT_EQ(dumps().size(), 1u);
 }
 
+TEST_F(CrashCapture, HandlerInstalledBeforeOursStillGetsTheSignal) {
+  for (const std::string mode : {"chained-segfault", "chained-abort"}) {
+    const auto run = run_victim(mode, "");
+    ASSERT_TRUE(WIFEXITED(run.status)) << mode << ": status " << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 7) << mode;
+  }
+  EXPECT_EQ(dumps().size(), 2u);
+}
+
 TEST_F(CrashCapture, RefusedReportGoesOutWithTheNextStart) {
   ASSERT_TRUE(make_loopback_certificate(dir_));
   {

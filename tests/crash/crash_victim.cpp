@@ -38,6 +38,9 @@ __attribute__((noinline)) void crash_on_thread() {
   crash_by_segfault();
 }
 
+// A handler the program had before crash capture started: it must still get the signal.
+void earlier_handler(int) { _exit(7); }
+
 volatile int stop_depth = -1;  // never reached; keeps the compiler from calling this endless
 
 __attribute__((noinline)) int overflow_stack(int depth) {
@@ -51,7 +54,14 @@ __attribute__((noinline)) int overflow_stack(int depth) {
 int main(int argc, char** argv) {
   using namespace mervane::crash;
   if (auto code = maybe_run_reporter(argc, argv, test_settings())) return *code;
-  const std::string mode = argc > 1 ? argv[1] : "";
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (mode.starts_with("chained-")) {
+    mode = mode.substr(8);
+    struct sigaction action {};
+    action.sa_handler = &earlier_handler;
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGABRT, &action, nullptr);
+  }
 
   auto client = Client::create(test_settings());
   if (!client) fatal_error(client.error());
