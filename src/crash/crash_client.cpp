@@ -47,13 +47,15 @@ void Client::add_breadcrumb(const nlohmann::json& breadcrumb) {
   send_to_reporter(message.data(), message.size());
 }
 
-void Client::send_envelope(std::string envelope) {
-  if (!dsn_) return;
+bool Client::send_envelope(std::string envelope) {
+  if (!dsn_) return false;
   {
     std::lock_guard lock(mutex_);
+    if (queue_.size() >= max_queued_envelopes) return false;
     queue_.push_back(std::move(envelope));
   }
   changed_.notify_all();
+  return true;
 }
 
 void Client::flush(double seconds) {

@@ -19,6 +19,8 @@
 
 namespace mervane::crash {
 
+inline constexpr std::size_t max_queued_envelopes = 30;
+
 class Client {
  public:
   // Fails with "invalid value for DSN" when a destination is given but cannot be parsed.
@@ -34,8 +36,10 @@ class Client {
   // Without a running reporter it is dropped.
   void add_breadcrumb(const nlohmann::json& breadcrumb);
 
-  // Queues an envelope for upload on the client's own sending thread; dropped without destination.
-  void send_envelope(std::string envelope);
+  // Queues an envelope for upload on the client's own sending thread. Dropped (false) without a
+  // destination, and while `max_queued_envelopes` wait already: a page that keeps failing while
+  // the service is slow or out of reach must not grow the queue without end.
+  bool send_envelope(std::string envelope);
 
   // Waits until every queued envelope went out (or failed), at most `seconds`.
   void flush(double seconds);

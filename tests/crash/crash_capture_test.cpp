@@ -1,9 +1,12 @@
 // Crash capture end to end: a child program crashes on purpose; its reporter writes the dump and
 // sends it to a loopback HTTPS receiver; lldb must be able to read the dump.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -288,6 +291,30 @@ TEST_F(CrashCapture, PageEnvelopeIsUploadedAsGiven) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].body, envelope);
   EXPECT_EQ(requests[0].headers.at("content-type"), "application/x-sentry-envelope");
+}
+
+TEST_F(CrashCapture, PageEnvelopesWaitingForASilentServiceAreCapped) {
+  // A service that takes connections but never answers holds the sending thread on its first upload.
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  const std::string silent =
+      "https://0123456789abcdef0123456789abcdef@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/42";
+  auto client = mervane::crash::Client::create({silent, "mervane@0.4.0", {}});
+  ASSERT_TRUE(client);
+  std::size_t queued = 0;
+  for (int i = 0; i < 100; ++i) queued += (*client)->send_envelope("{}\n") ? 1 : 0;
+  // The sending thread may already hold the first one.
+  EXPECT_GE(queued, mervane::crash::max_queued_envelopes);
+  EXPECT_LE(queued, mervane::crash::max_queued_envelopes + 1);
+  // Refused from now on: the queue drains quickly and the client can end.
+  close(listener);
+  (*client)->flush(20);
 }
 
 // The application itself, started as its reporter, must never reach the toolkit: without a display
