@@ -10,6 +10,7 @@
 
 #include "../pdf/pdf_fixture.hpp"
 #include "lib/ocr_commands.hpp"
+#include "lib/pdf_commands.hpp"
 #include "common/base64.hpp"
 #include "testhost_process.hpp"
 
@@ -19,7 +20,10 @@ namespace fs = std::filesystem;
 using mervane::testing::HttpResponse;
 using mervane::testing::TestHostProcess;
 using nlohmann::json;
+using Lines = std::vector<std::string>;
 namespace pdft = mervane::pdf::testing;
+
+constexpr std::string_view kInfo = "[app_lib][INFO] ";
 
 std::string base64_of_file(const fs::path& path) {
   const std::string bytes = pdft::read_file(path);
@@ -59,6 +63,24 @@ class PageCommandsTest : public ::testing::Test {
   static HttpResponse call(const std::string& name, const json& args = json::object()) {
     return host_->call(name, args.dump());
   }
+  // The info records of target `app_lib` that the host logged while `action` ran.
+  template <class Action>
+  static Lines app_lib_info_during(Action action) {
+    const std::size_t before = host_->log_records().size();
+    action();
+    const Lines all = host_->log_records();
+    Lines records;
+    for (std::size_t i = before; i < all.size(); ++i) {
+      if (all[i].starts_with(kInfo)) records.push_back(all[i].substr(kInfo.size()));
+    }
+    return records;
+  }
+  // Saves the settings with `rules` as the sort rules.
+  static void save_rules(const json& rules) {
+    json config = json::parse(call("get_sort_config").body);
+    config["sort_rules"] = rules;
+    ASSERT_EQ(call("save_sort_config", {{"config", config}}).body, "null");
+  }
   static std::string error_of(const std::string& name, const json& args) {
     auto response = call(name, args);
     EXPECT_EQ(response.status, 400) << name << " -> " << response.body;
@@ -80,7 +102,12 @@ TEST_F(PageCommandsTest, ProtectedFileIsServedAndExportedFromItsDecryptedCopy) {
   ASSERT_EQ(pdft::read_file(locked).find("PAGE-2-MARK"), std::string::npos);
 
   EXPECT_NE(error_of("decrypt_pdf_to_cache", {{"pdfPath", locked}, {"password", "wrong"}}), "");
-  ASSERT_EQ(call("decrypt_pdf_to_cache", {{"pdfPath", locked}, {"password", "user"}}).body, "null");
+  EXPECT_EQ(app_lib_info_during([&] {
+              ASSERT_EQ(call("decrypt_pdf_to_cache", {{"pdfPath", locked}, {"password", "user"}})
+                            .body,
+                        "null");
+            }),
+            Lines{"復号済みPDFをキャッシュに格納: " + locked.string()});
 
   // The page sees the unprotected copy although the file on disk is still protected.
   const auto served = folder / "served.pdf";
@@ -132,6 +159,49 @@ TEST_F(PageCommandsTest, CacheEntriesFollowReadsRefreshesAndClears) {
   EXPECT_EQ(decoded(call("read_pdf_base64", {{"path", other}})), "b2");
 }
 
+TEST_F(PageCommandsTest, CacheCommandsLogWhatTheyChanged) {
+  const auto file = folder / "logged.pdf";
+  const std::string path = file.string();
+  pdft::write_file(file, "v1");
+  auto refresh_same = [&] { call("refresh_pdf_cache", {{"oldPath", file}, {"newPath", file}}); };
+
+  // Nothing cached under the old path yet: only the rebuild is logged.
+  EXPECT_EQ(app_lib_info_during(refresh_same), Lines{"PDFキャッシュを再構築: " + path});
+  // As after an overwrite: the same path as old and new path writes both records.
+  EXPECT_EQ(app_lib_info_during(refresh_same),
+            (Lines{"PDFキャッシュを無効化: " + path, "PDFキャッシュを再構築: " + path}));
+  // The new file is gone: the removal stands and is logged, nothing is rebuilt.
+  fs::remove(file);
+  EXPECT_EQ(app_lib_info_during(refresh_same), Lines{"PDFキャッシュを無効化: " + path});
+  // Clearing is logged also when nothing is cached.
+  EXPECT_EQ(app_lib_info_during([&] { call("clear_pdf_cache"); }),
+            Lines{"PDFキャッシュをクリアしました"});
+}
+
+// The lock counts as poisoned once a holder failed inside; every cache command then refuses before
+// touching a file.
+TEST(PdfCacheLock, PoisonedLockRefusesEveryCacheCommand) {
+  namespace lib = mervane::lib;
+  lib::PdfCache cache;
+  EXPECT_THROW(cache.with([](auto&) -> int { throw std::runtime_error("failed inside"); }),
+               std::runtime_error);
+  pdft::TempFolder folder;
+  const auto file = folder / "one.pdf";
+  const std::string original = pdft::build_pdf(pdft::flat_document(1));
+  pdft::write_file(file, original);
+  const auto out = folder / "out.pdf";
+  const std::vector<mervane::config::PageSource> sources{{file.string(), 0, 0}};
+
+  const std::string refused = "ロック取得に失敗: poisoned lock: another task failed inside";
+  EXPECT_EQ(lib::read_pdf_base64(file, cache).error(), refused);
+  EXPECT_EQ(lib::refresh_pdf_cache(file.string(), file, cache).error(), refused);
+  EXPECT_EQ(lib::clear_pdf_cache(cache).error(), refused);
+  EXPECT_EQ(lib::export_pdf(sources, out, cache).error(), refused);
+  EXPECT_EQ(lib::overwrite_pdf(file, sources, cache).error(), refused);
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(pdft::read_file(file), original);
+}
+
 TEST_F(PageCommandsTest, LoadPdfCountsPagesOnDisk) {
   const auto file = folder / "five.pdf";
   pdft::write_file(file, pdft::build_pdf(pdft::flat_document(5)));
@@ -143,7 +213,9 @@ TEST_F(PageCommandsTest, OcrBatchAnswersEveryImageInOrder) {
   const fs::path fixtures = fs::path(MERVANE_SOURCE_DIR) / "tests/fixtures/ocr";
   const json images = json::array({base64_of_file(fixtures / "ab_1234.png"), "not base64!",
                                     base64_of_file(fixtures / "e_01_002.png")});
-  auto response = call("run_ocr_batch", {{"imagesBase64", images}});
+  HttpResponse response;
+  const Lines records =
+      app_lib_info_during([&] { response = call("run_ocr_batch", {{"imagesBase64", images}}); });
   ASSERT_EQ(response.status, 200) << response.body;
   const json results = json::parse(response.body);
   ASSERT_EQ(results.size(), 3u);
@@ -154,9 +226,43 @@ TEST_F(PageCommandsTest, OcrBatchAnswersEveryImageInOrder) {
   // Keys in the record's order, as the page's reader expects them.
   EXPECT_TRUE(response.body.starts_with("[{\"text\":"));
 
-  EXPECT_EQ(call("run_ocr_batch", {{"imagesBase64", json::array()}}).body, "[]");
-  EXPECT_TRUE(error_of("run_ocr", {{"imageBase64", "not base64!"}})
-                  .starts_with("Base64デコードに失敗: "));
+  // One line per image in input order, the confidence right-aligned in five characters, then the
+  // count; the failed image shows 0.0 % and "(empty)".
+  ASSERT_EQ(records.size(), 4u) << json(records).dump();
+  for (std::size_t i : {0u, 2u}) {
+    const std::string head = "[OCR] page   " + std::to_string(i + 1) + " | confidence: ";
+    ASSERT_TRUE(records[i].starts_with(head)) << records[i];
+    const std::string field = records[i].substr(head.size(), 5);
+    EXPECT_NEAR(std::stod(field), 100.0 * results[i]["confidence"].get<double>(), 0.051) << field;
+    EXPECT_EQ(records[i].substr(head.size() + 5),
+              "% | text: " + results[i]["text"].get<std::string>());
+  }
+  EXPECT_EQ(records[1], "[OCR] page   2 | confidence:   0.0% | text: (empty)");
+  EXPECT_EQ(records[3], "[OCR] batch complete: 3 pages processed");
+
+  EXPECT_EQ(app_lib_info_during([&] {
+              EXPECT_EQ(call("run_ocr_batch", {{"imagesBase64", json::array()}}).body, "[]");
+            }),
+            Lines{"[OCR] batch complete: 0 pages processed"});
+  EXPECT_EQ(app_lib_info_during([&] {
+              EXPECT_TRUE(error_of("run_ocr", {{"imageBase64", "not base64!"}})
+                              .starts_with("Base64デコードに失敗: "));
+            }),
+            Lines{});
+
+  // The single-image run answers what the batch answered for the same image, and logs it.
+  const Lines single = app_lib_info_during([&] {
+    EXPECT_EQ(json::parse(call("run_ocr", {{"imageBase64", images[0]}}).body), results[0]);
+  });
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_TRUE(single[0].starts_with("[OCR] confidence: ")) << single[0];
+  EXPECT_TRUE(single[0].ends_with("% | text: " + results[0]["text"].get<std::string>()));
+
+  // Spaces and dashes alone are no drawing number; correcting logs nothing of its own.
+  EXPECT_EQ(app_lib_info_during([&] {
+              EXPECT_EQ(call("correct_ocr_result", {{"raw", " - -  "}}).body, "\"\"");
+            }),
+            Lines{});
   EXPECT_EQ(call("check_ocr").body, "true");
 }
 
@@ -168,10 +274,8 @@ TEST(OcrLogLine, PadsPageNumbersAndConfidence) {
 }
 
 TEST_F(PageCommandsTest, RuleCommandsFollowTheSavedRules) {
-  json config = json::parse(call("get_sort_config").body);
-  config["sort_rules"] = json::array({{{"prefix", "A"}, {"label", "Arch"}},
-                                      {{"prefix", "B"}, {"label", "Build"}}});
-  ASSERT_EQ(call("save_sort_config", {{"config", config}}).body, "null");
+  save_rules(json::array({{{"prefix", "A"}, {"label", "Arch"}},
+                          {{"prefix", "B"}, {"label", "Build"}}}));
 
   // 1,000 pages with many equal keys: the order is stable within (rule, number).
   struct Key {
@@ -203,6 +307,25 @@ TEST_F(PageCommandsTest, RuleCommandsFollowTheSavedRules) {
   EXPECT_EQ(call("get_page_rule_matches", {{"pages", ids}}).body,
             R"([["p1",0],["p2",null],["p3",null],["p1",1],["p4",null]])");
   EXPECT_EQ(call("sort_pages", {{"pages", json::array()}}).body, "[]");
+}
+
+TEST_F(PageCommandsTest, SortKeysOfMissingEmptyAndLargeNumbers) {
+  // Without rules every drawing number is in rule 0 and a missing one in rule 1. Numbers compare
+  // unsigned; the empty text is a number-less drawing number, not a missing one; indices come
+  // back as sent, twice when sent twice.
+  save_rules(json::array());
+  const json pages = json::array({{0, nullptr}, {1, "X"}, {2, ""}, {3, "A-2"}, {4, "B1"},
+                                  {9, "C-4000000000"}, {7, "Q3"}, {7, "Q3"}, {100, nullptr}});
+  EXPECT_EQ(call("sort_pages", {{"pages", pages}}).body, "[4,3,7,7,9,1,2,0,100]");
+  const json ids = json::array({{"a", "A-1"}, {"b", nullptr}, {"a", ""}});
+  EXPECT_EQ(call("check_unclassified", {{"pages", ids}}).body, R"(["a","b","a"])");
+  EXPECT_EQ(call("get_page_rule_matches", {{"pages", ids}}).body,
+            R"([["a",null],["b",null],["a",null]])");
+
+  // With one rule, unmatched texts (the empty one among them) come before every missing number.
+  save_rules(json::array({{{"prefix", "Q"}, {"label", "Q"}}}));
+  const json some = json::array({{0, nullptr}, {1, ""}, {2, "Q1"}, {3, "X"}});
+  EXPECT_EQ(call("sort_pages", {{"pages", some}}).body, "[2,1,3,0]");
 }
 
 }  // namespace

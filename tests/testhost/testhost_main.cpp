@@ -29,13 +29,16 @@
 // It uses the same XDG folders as the application: isolate a test with XDG_CONFIG_HOME,
 // XDG_DATA_HOME and XDG_RUNTIME_DIR. The updater's endpoint and key, fixed when the application
 // is built, can be set for a test with MERVANE_TEST_UPDATE_ENDPOINT and MERVANE_TEST_UPDATER_PUBKEY
-// (they also give the connection diagnostic its manifest address).
+// (they also give the connection diagnostic its manifest address). With MERVANE_TEST_LOG_FILE set,
+// every log line is appended to that file, so a test can check what a command logged.
 #include <libsoup/soup.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -47,6 +50,7 @@
 #include "appcontext/serve_asset.hpp"
 #include "lib/invoke_handler.hpp"
 #include "lib/update_commands.hpp"
+#include "log/log.hpp"
 #include "shell/command_channel.hpp"
 #include "shell/main_loop_app.hpp"
 #include "shell/page_bridge.hpp"
@@ -177,6 +181,17 @@ struct Server {
   shell::PluginRegistry* plugins;
   std::string token;
 };
+
+void start_test_log() {
+  const char* path = std::getenv("MERVANE_TEST_LOG_FILE");
+  if (path == nullptr || *path == '\0') return;
+  auto file = std::make_shared<std::ofstream>(path, std::ios::app | std::ios::binary);
+  auto mutex = std::make_shared<std::mutex>();
+  log::add_sink([file, mutex](const std::string& line) {
+    std::lock_guard lock(*mutex);
+    *file << line << '\n' << std::flush;
+  });
+}
 
 std::string random_token() {
   std::random_device device;
@@ -341,6 +356,7 @@ int main(int argc, char** argv) {
     if (std::string_view(argv[i]) == "--port") port = static_cast<guint>(std::stoi(argv[i + 1]));
   }
 
+  start_test_log();
   appcontext::ApplicationContext context =
       appcontext::generate_app_context(appcontext::AssetTable::embedded());
   auto& updater = context.config.plugins["updater"];

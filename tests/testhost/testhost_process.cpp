@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <string_view>
 #include <stdexcept>
 
 namespace mervane::testing {
@@ -97,6 +99,7 @@ TestHostProcess::TestHostProcess(std::vector<std::pair<std::string, std::string>
     ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (home_ / "runtime").c_str(), 1);
     ::setenv("HOME", home_.c_str(), 1);
+    ::setenv("MERVANE_TEST_LOG_FILE", (home_ / "testhost.log").c_str(), 1);
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     const std::string program = std::string(MERVANE_BINARY_DIR) + "/mervane-testhost";
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -145,6 +148,16 @@ HttpResponse TestHostProcess::post(const std::string& path, const std::string& b
   return round_trip(port_, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Test-Token: " +
                              token_ + "\r\nContent-Type: application/json\r\nContent-Length: " +
                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+}
+
+std::vector<std::string> TestHostProcess::log_records() const {
+  std::vector<std::string> records;
+  std::ifstream file(home_ / "testhost.log", std::ios::binary);
+  constexpr std::size_t kTimePrefix = std::string_view("[YYYY-MM-DD][hh:mm:ss]").size();
+  for (std::string line; std::getline(file, line);) {
+    records.push_back(line.size() > kTimePrefix ? line.substr(kTimePrefix) : line);
+  }
+  return records;
 }
 
 int TestHostProcess::open_events() const {

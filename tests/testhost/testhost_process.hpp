@@ -33,6 +33,10 @@ class TestHostProcess {
   template <class Trigger>
   std::string events_during(int millis, Trigger trigger) const;
 
+  // The host's log lines so far, each without its "[date][time]" prefix:
+  // "[app_lib][INFO] message".
+  std::vector<std::string> log_records() const;
+
   const std::filesystem::path& home() const { return home_; }
   const std::string& token() const { return token_; }
   int port() const { return port_; }
