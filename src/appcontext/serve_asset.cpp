@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/utf8.hpp"
 #include "log/log.hpp"
 
 namespace mervane::appcontext {
@@ -12,28 +13,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Length of the valid UTF-8 sequence at `i`, or 0.
-std::size_t utf8_sequence(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return 1;
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) len = 2;
-  else if (b0 == 0xE0) len = 3, lo = 0xA0;
-  else if (b0 == 0xED) len = 3, hi = 0x9F;
-  else if (b0 >= 0xE1 && b0 <= 0xEF) len = 3;
-  else if (b0 == 0xF0) len = 4, lo = 0x90;
-  else if (b0 == 0xF4) len = 4, hi = 0x8F;
-  else if (b0 >= 0xF1 && b0 <= 0xF3) len = 4;
-  else return 0;
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return 0;
-  }
-  return len;
 }
 
 struct Extension {
@@ -60,22 +39,6 @@ std::string with_slashes(std::string_view path) { return "/" + std::string(path)
 
 }  // namespace
 
-std::string to_valid_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t len = utf8_sequence(text, i);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(text.substr(i, len));
-      i += len;
-    }
-  }
-  return out;
-}
-
 std::string percent_decode(std::string_view text) {
   std::string raw;
   raw.reserve(text.size());
@@ -88,7 +51,7 @@ std::string percent_decode(std::string_view text) {
       raw += text[i];
     }
   }
-  return to_valid_utf8(raw);
+  return common::to_valid_utf8(raw);
 }
 
 std::string content_type_for(std::string_view key, std::string_view content) {
@@ -104,7 +67,7 @@ std::string content_type_for(std::string_view key, std::string_view content) {
       head.find("<!doctype") == 0) {
     return "text/html";
   }
-  if (to_valid_utf8(head) == head) return "text/plain";
+  if (common::is_valid_utf8(head)) return "text/plain";
   return "application/octet-stream";
 }
 

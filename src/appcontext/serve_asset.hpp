@@ -26,7 +26,4 @@ std::string content_type_for(std::string_view key, std::string_view content);
 // Percent-decodes `text`; invalid UTF-8 in the result is replaced by U+FFFD.
 std::string percent_decode(std::string_view text);
 
-// `text` with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string to_valid_utf8(std::string_view text);
-
 }  // namespace mervane::appcontext

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "config/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace mervane::config {
 namespace {
@@ -241,7 +241,7 @@ Read<std::string> JsonTextSource::read_string() {
           fail_at_next("control character (\\u0000-\\u001F) found while parsing a string"));
     }
     if (c >= 0x80) {
-      const std::size_t length = utf8_sequence_length(text_.substr(pos_));
+      const std::size_t length = common::utf8_sequence_length(text_.substr(pos_));
       if (length == 0) return std::unexpected(fail_at_next("invalid unicode code point"));
       out.append(text_.substr(pos_, length));
       pos_ += length;

@@ -10,10 +10,10 @@
 
 #include "config/atomic_file.hpp"
 #include "config/config_json.hpp"
-#include "config/utf8.hpp"
 #include "log/log.hpp"
 #include "platform/folders.hpp"
 #include "platform/os_error.hpp"
+#include "platform/whole_file.hpp"
 
 namespace mervane::config {
 namespace {
@@ -32,27 +32,6 @@ std::expected<fs::path, std::string> settings_base_folder() {
   if (auto roaming = platform::roaming_data_dir()) return *roaming;
   log::warn(kLogTarget, "config_dir() が取得できません。一時ディレクトリにフォールバックします。");
   return platform::private_temp_dir();
-}
-
-std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(platform::os_error_text(errno));
-  std::string text;
-  char buffer[16384];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;  // a folder fails here, with EISDIR
-      ::close(fd);
-      return std::unexpected(platform::os_error_text(code));
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  if (!is_valid_utf8(text)) return std::unexpected("stream did not contain valid UTF-8");
-  return text;
 }
 
 }  // namespace
@@ -81,7 +60,7 @@ AppConfig load_config() {
     return defaults;
   }
 
-  auto text = read_whole_file(path);
+  auto text = platform::read_text_file(path);
   if (!text) {
     log::warn(kLogTarget,
               "設定ファイルの読み込みに失敗: " + text.error() + ". デフォルトを使用します。");

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "correction/quoted_form.hpp"
+#include "common/quoted_form.hpp"
 #include "log/log.hpp"
 #include "sort/code_points.hpp"
 #include "sort/comparison_form.hpp"
@@ -107,8 +107,8 @@ bool close_enough(const Candidate& c) {
 std::string describe(const config::SortRule* rule) {
   if (!rule) return "None";
   const std::string pattern =
-      rule->pattern ? "Some(" + quoted_form(*rule->pattern) + ")" : std::string("None");
-  return "Some((" + quoted_form(rule->prefix) + ", " + pattern + "))";
+      rule->pattern ? "Some(" + common::quoted_form(*rule->pattern) + ")" : std::string("None");
+  return "Some((" + common::quoted_form(rule->prefix) + ", " + pattern + "))";
 }
 
 // Puts the pattern's separators back around the mapped characters. Separators after the last
@@ -136,8 +136,8 @@ std::string correct_text(std::string_view text, std::span<const config::SortRule
   const std::string upper_text = sort::upper_case(cleaned);
   if (upper_text.empty()) return {};
   if (log::enabled()) {
-    log::info(log_target, "[OCR補正] raw=" + quoted_form(text) + ", cleaned=" +
-                              quoted_form(cleaned) + ", upper=" + quoted_form(upper_text));
+    log::info(log_target, "[OCR補正] raw=" + common::quoted_form(text) + ", cleaned=" +
+                              common::quoted_form(cleaned) + ", upper=" + common::quoted_form(upper_text));
   }
 
   const std::u32string upper = sort::to_code_points(upper_text);

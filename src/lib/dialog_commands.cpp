@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "appcontext/serve_asset.hpp"
+#include "common/utf8.hpp"
 
 namespace mervane::lib {
 namespace {
@@ -41,7 +42,7 @@ shell::CommandResult show_dialog(shell::AppHandle& app, shell::FileDialogKind ki
 }  // namespace
 
 std::string dialog_item_path_text(const shell::FileDialogItem& item) {
-  if (item.path) return appcontext::to_valid_utf8(*item.path);
+  if (item.path) return common::to_valid_utf8(*item.path);
   if (item.url) return local_path_of_url(*item.url);
   return {};
 }

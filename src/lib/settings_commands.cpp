@@ -6,37 +6,13 @@
 #include <cerrno>
 #include <string>
 
-#include "appcontext/serve_asset.hpp"
 #include "config/atomic_file.hpp"
 #include "config/config_json.hpp"
 #include "config/settings_file.hpp"
-#include "platform/os_error.hpp"
+#include "platform/whole_file.hpp"
 
 namespace mervane::lib {
 namespace {
-
-std::expected<std::string, std::string> read_utf8_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(platform::os_error_text(errno));
-  std::string text;
-  char buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(platform::os_error_text(error));
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (appcontext::to_valid_utf8(text) != text) {
-    return std::unexpected("stream did not contain valid UTF-8");
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -61,7 +37,7 @@ shell::CommandResult export_config_command(const CommandArgs& args, shell::AppHa
 }
 
 shell::CommandResult import_config_command(const CommandArgs& args, shell::AppHandle&) {
-  auto text = read_utf8_file(args.text("path"));
+  auto text = platform::read_text_file(args.text("path"));
   if (!text) return std::unexpected("ファイルの読み込みに失敗: " + text.error());
   auto parsed = config::parse_config_json(*text);
   if (!parsed) return std::unexpected("JSONのパースに失敗: " + parsed.error());

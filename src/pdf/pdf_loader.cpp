@@ -11,6 +11,7 @@
 #include "log/log.hpp"
 #include "pdf/prev_blanking.hpp"
 #include "platform/os_error.hpp"
+#include "platform/whole_file.hpp"
 
 namespace mervane::pdf {
 namespace {
@@ -58,28 +59,6 @@ std::expected<LoadedDocument, std::string> load_blanked(const std::string& path,
   return LoadedDocument{*pdf, bytes};
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(platform::os_error_text(errno));
-  std::vector<std::uint8_t> bytes;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(info.st_size);
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return std::unexpected(platform::os_error_text(code));
-    }
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  ::close(fd);
-  return bytes;
-}
-
 }  // namespace
 
 std::expected<LoadedDocument, std::string> load_document(const std::string& path) {
@@ -87,13 +66,13 @@ std::expected<LoadedDocument, std::string> load_document(const std::string& path
   if (pdf) return LoadedDocument{*pdf, nullptr};
 
   log::warn(kLog, "通常の読み込みに失敗しました。リカバリを試行します (" + pdf.error() + ")");
-  auto bytes = read_whole_file(path);
+  auto bytes = platform::read_whole_file(path);
   if (!bytes) return std::unexpected("ファイル読み込み失敗: " + bytes.error());
   return load_blanked(path, std::move(*bytes), pdf.error(), /*announce=*/true);
 }
 
 std::expected<LoadedDocument, std::string> load_document_into_memory(const std::string& path) {
-  auto read = read_whole_file(path);
+  auto read = platform::read_whole_file(path);
   // The reader meets the same failure and reports it in its usual words.
   if (!read) return load_document(path);
   auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*read));
@@ -124,7 +103,7 @@ std::expected<std::uint64_t, std::string> count_pdf_pages(const std::string& pat
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_file_bytes(const std::string& path) {
-  auto bytes = read_whole_file(path);
+  auto bytes = platform::read_whole_file(path);
   if (!bytes) return std::unexpected("ファイル読み込みに失敗: " + bytes.error());
   return bytes;
 }

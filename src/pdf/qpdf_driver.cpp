@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "common/utf8.hpp"
 #include "pdf/pdf_loader.hpp"
 #include "platform/child_process.hpp"
 #include "platform/executable.hpp"
@@ -30,47 +31,6 @@ std::string trim(std::string text) {
   text.erase(0, text.find_first_not_of(space));
   text.erase(text.find_last_not_of(space) + 1);
   return text;
-}
-
-// Invalid UTF-8 sequences become U+FFFD, as the user reads qpdf's message in the page.
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                       : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
-    bool valid = length > 0;
-    // The bytes that begin a well-formed sequence; an invalid part as long as that is one U+FFFD.
-    std::size_t prefix = 1;
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      if (i + k >= bytes.size()) {
-        valid = false;
-        break;
-      }
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      if (valid && k == 1) {
-        if (lead == 0xE0) valid = next >= 0xA0;
-        if (lead == 0xED) valid = next < 0xA0;
-        if (lead == 0xF0) valid = next >= 0x90;
-        if (lead == 0xF4) valid = next < 0x90;
-      }
-      if (valid) ++prefix;
-    }
-    if (valid) {
-      out.append(bytes.substr(i, length));
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += prefix;
-    }
-  }
-  return out;
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  return lossy_utf8(bytes) == bytes;
 }
 
 std::string exit_code_text(platform::ExitCode code) {
@@ -125,7 +85,7 @@ std::expected<std::vector<std::uint8_t>, std::string> qpdf_decrypt(const Resourc
   }
   if (ended->exit_code != 0) {
     ::unlink(output.c_str());
-    return std::unexpected("qpdf復号に失敗: " + trim(lossy_utf8(ended->err)));
+    return std::unexpected("qpdf復号に失敗: " + trim(common::to_valid_utf8(ended->err)));
   }
   auto bytes = read_file_bytes(output);
   ::unlink(output.c_str());
@@ -156,7 +116,7 @@ std::expected<void, std::string> qpdf_encrypt(const ResourceDir& resources,
       const platform::ExitCode code = **state;
       if (code == 0) return {};
       auto err = child->read_error_to_end();
-      const std::string text = err && is_valid_utf8(*err) ? trim(*err) : std::string();
+      const std::string text = err && common::is_valid_utf8(*err) ? trim(*err) : std::string();
       return std::unexpected("qpdfが失敗しました (code: " + exit_code_text(code) + "): " + text);
     }
     if (std::chrono::steady_clock::now() - started > limits.time_limit) {

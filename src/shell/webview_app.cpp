@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "appcontext/serve_asset.hpp"
+#include "common/utf8.hpp"
 #include "log/log.hpp"
 #include "platform/folders.hpp"
 #include "shell/page_bridge.hpp"
@@ -518,7 +519,7 @@ struct WebviewApp::Impl final : WindowControl {
     if (gchar** uris = gtk_selection_data_get_uris(data)) {
       for (gchar** uri = uris; *uri != nullptr; ++uri) {
         if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-          paths.push_back(appcontext::to_valid_utf8(path));
+          paths.push_back(common::to_valid_utf8(path));
           g_free(path);
         }
       }

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "appcontext/serve_asset.hpp"
+#include "common/utf8.hpp"
 #include "lib/startup/fatal_error.hpp"
 #include "lib/startup/process_args.hpp"
 #include "log/log.hpp"
@@ -34,7 +34,7 @@ void open_file_from_args_thread(shell::AppHandle& app, std::string path) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   // File names are bytes; the event is JSON text, so a name that is not UTF-8 arrives with U+FFFD
   // (as dropped files do) instead of ending the process.
-  const std::string text = appcontext::to_valid_utf8(path);
+  const std::string text = common::to_valid_utf8(path);
   app.emit(kOpenFileFromArgsEvent, text);  // a page without a listener simply misses it
   log::info("app_lib", "[startup] コマンドライン引数でPDFを開きます: " + text);
 }

@@ -1,8 +1,8 @@
-#include "correction/quoted_form.hpp"
+#include "common/quoted_form.hpp"
 
 #include <gtest/gtest.h>
 
-namespace mervane::correction {
+namespace mervane::common {
 namespace {
 
 TEST(QuotedForm, EscapesQuotesBackslashesAndCharactersThatDoNotPrint) {
@@ -21,4 +21,4 @@ TEST(QuotedForm, EscapesQuotesBackslashesAndCharactersThatDoNotPrint) {
 }
 
 }  // namespace
-}  // namespace mervane::correction
+}  // namespace mervane::common

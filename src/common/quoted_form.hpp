@@ -1,11 +1,11 @@
-// Texts in log lines are shown quoted, so that an empty text, trailing spaces and control
+// Texts in log lines (correction, proxy detection) are shown quoted, so that an empty text, trailing spaces and control
 // characters read unambiguously.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace mervane::correction {
+namespace mervane::common {
 
 // The text in double quotes. '"' and '\' get a backslash before them; tab, carriage return, line
 // feed and NUL become \t, \r, \n and \0; every other character that does not print (controls,
@@ -13,4 +13,4 @@ namespace mervane::correction {
 // becomes \u{hex}, e.g. U+3000 is \u{3000}. Everything else is written as it is.
 std::string quoted_form(std::string_view text);
 
-}  // namespace mervane::correction
+}  // namespace mervane::common
