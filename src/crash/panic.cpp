@@ -21,7 +21,7 @@ std::atomic<PanicHook> current_hook{&stderr_hook};
   std::fflush(nullptr);
   // _Exit rather than exit: the error may come from any thread while others still run, and
   // static destructors racing them would only add a second failure.
-  std::_Exit(101);
+  std::_Exit(kExitFatal);
 }
 
 [[noreturn]] void on_terminate() {

@@ -10,6 +10,9 @@
 
 namespace mervane::crash {
 
+// The exit code of a process that a fatal error ended.
+inline constexpr int kExitFatal = 101;
+
 struct PanicInfo {
   std::string_view file;
   unsigned line = 0;

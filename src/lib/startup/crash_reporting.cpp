@@ -6,19 +6,9 @@
 #include <vector>
 
 #include "crash/crash.hpp"
-#include "lib/startup/fatal_error.hpp"
 #include "lib/startup/process_args.hpp"
 
 namespace mervane::startup {
-namespace {
-
-void log_fatal_error(const FatalError& error) {
-  crash::log_panic(crash::PanicInfo{error.location.file_name(), error.location.line(),
-                                    error.location.column(), error.message});
-}
-
-}  // namespace
-
 void start_crash_reporting() {
   // Step 1: the release name, which the settings carry.
   const crash::Settings settings = crash::compiled_settings();
@@ -33,7 +23,7 @@ void start_crash_reporting() {
 
   // Step 2: the client, the process-wide current one.
   auto client = crash::Client::create(settings);
-  if (!client) fatal_error(client.error());
+  if (!client) crash::fatal_error(client.error());
   crash::set_current_client(*client);
   // Page reports still queued when the window closes get 2 seconds to go out.
   std::atexit([] {
@@ -45,7 +35,6 @@ void start_crash_reporting() {
   (void)reporter;
 
   // Step 4: `log_panic` for our fatal errors and for exceptions nobody caught.
-  set_fatal_error_hook(&log_fatal_error);
   crash::set_panic_hook(&crash::log_panic);
 }
 

@@ -8,7 +8,7 @@ namespace mervane::startup {
 
 // Start-up steps 1 to 4: the release name, the crash-report client, the out-of-process reporter
 // (a process started as the reporter serves and exits here, before any window exists) and the
-// `log_panic` hook (set_fatal_error_hook in fatal_error.hpp).
+// `log_panic` hook (crash::set_panic_hook).
 void start_crash_reporting();
 
 // The first plugin: the page's crash-report bridge ("plugin:sentry|breadcrumb", "|envelope")

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "appcontext/application_context.hpp"
+#include "crash/panic.hpp"
 #include "lib/invoke_handler.hpp"
 #include "lib/startup/crash_reporting.hpp"
-#include "lib/startup/fatal_error.hpp"
 #include "lib/startup/process_args.hpp"
 #include "lib/startup/setup_app.hpp"
 #include "lib/update_commands.hpp"
@@ -35,7 +35,7 @@ void* context_thread_closure(void* data) {
         appcontext::generate_app_context(appcontext::AssetTable::embedded()));
   } catch (...) {
     std::fputs("creating the generated application context panicked\n", stderr);
-    std::_Exit(kExitFatal);
+    std::_Exit(crash::kExitFatal);
   }
   return nullptr;
 }
@@ -49,7 +49,7 @@ std::unique_ptr<appcontext::ApplicationContext> build_context_on_thread() {
   if (pthread_attr_setstacksize(&attributes, kContextThreadStack) != 0 ||
       pthread_create(&thread, &attributes, context_thread_closure, &build) != 0) {
     pthread_attr_destroy(&attributes);
-    fatal_error("unable to create thread with 8MiB stack");
+    crash::fatal_error("unable to create thread with 8MiB stack");
   }
   pthread_attr_destroy(&attributes);
   pthread_join(thread, nullptr);
@@ -118,7 +118,7 @@ void run() {
 
   // Step 10: the event loop; the window's end is the process's end.
   auto result = app->run(setup_app);
-  if (!result) fatal_error("error while running application: " + result.error());
+  if (!result) crash::fatal_error("error while running application: " + result.error());
   std::fflush(stdout);
   std::exit(kExitOk);
 }

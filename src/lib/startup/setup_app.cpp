@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "common/utf8.hpp"
-#include "lib/startup/fatal_error.hpp"
+#include "crash/panic.hpp"
 #include "lib/startup/process_args.hpp"
 #include "log/log.hpp"
 #include "platform/folders.hpp"
@@ -44,7 +44,7 @@ bool start_open_file_from_args(shell::AppHandle& app, const std::vector<std::str
   try {
     std::thread(open_file_from_args_thread, std::ref(app), args[1]).detach();
   } catch (const std::system_error&) {
-    fatal_error("failed to spawn thread");
+    crash::fatal_error("failed to spawn thread");
   }
   return true;
 }
