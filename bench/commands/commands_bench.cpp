@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "common/base64.hpp"
 #include "lib/ocr_commands.hpp"
 #include "lib/pdf_commands.hpp"
-#include "common/base64.hpp"
 #include "ocr/ocr_engine.hpp"
 
 namespace {
@@ -44,12 +44,14 @@ void BM_EngineBatch(benchmark::State& state) {
     tbb::parallel_for(0, kCrops, [&](int i) { results[i] = ocr::ocr_batch_item(app, crops()[i]); });
     benchmark::DoNotOptimize(results);
   }
-  state.counters["crops/s"] = benchmark::Counter(kCrops * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["crops/s"] =
+      benchmark::Counter(kCrops * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void BM_RunOcrBatch(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(lib::run_ocr_batch(app, crops()));
-  state.counters["crops/s"] = benchmark::Counter(kCrops * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["crops/s"] =
+      benchmark::Counter(kCrops * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 const std::string& big_file() {

@@ -15,8 +15,8 @@ namespace {
 using mervane::config::SortRule;
 
 std::string long_text(std::size_t characters) {
-  static const std::vector<std::string> alphabet = {"A", "B", "O", "l", "8", "1", "5", "-", " ",
-                                                    "Z", "s", "図", "ß", "Ａ", "2", "0"};
+  static const std::vector<std::string> alphabet = {"A", "B", "O", "l",  "8", "1",  "5", "-",
+                                                    " ", "Z", "s", "図", "ß", "Ａ", "2", "0"};
   std::mt19937 rng(10000);
   std::string text = "KQ-";
   for (std::size_t n = 3; n < characters; ++n) text += alphabet[rng() % alphabet.size()];
@@ -28,7 +28,8 @@ std::vector<SortRule> many_rules(std::size_t count) {
   std::vector<SortRule> rules;
   for (std::size_t i = 0; i + 1 < count; ++i) {
     SortRule rule;
-    for (std::size_t n = 2 + rng() % 7; n > 0; --n) rule.prefix += static_cast<char>('A' + rng() % 26);
+    for (std::size_t n = 2 + rng() % 7; n > 0; --n)
+      rule.prefix += static_cast<char>('A' + rng() % 26);
     if (i % 3 == 0) rule.sub = std::string(1, static_cast<char>('0' + rng() % 10));
     rule.label = "group";
     rule.pattern = "@@-####-@@";
@@ -50,7 +51,9 @@ void run(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(mervane::correction::correct_text(text, rules));
 }
 
-void CorrectText_10000Chars_200Rules(benchmark::State& state) { run(state); }
+void CorrectText_10000Chars_200Rules(benchmark::State& state) {
+  run(state);
+}
 
 // The same with logging switched on: both information lines are formatted and written.
 void CorrectText_10000Chars_200Rules_Logging(benchmark::State& state) {

@@ -27,7 +27,8 @@ constexpr std::array<float, 3> kHalf{0.5f, 0.5f, 0.5f};
 const AppHandle app;
 
 std::vector<std::uint8_t> crop_png() {
-  std::ifstream in(std::string(MERVANE_SOURCE_DIR) + "/bench/ocr/title_block.png", std::ios::binary);
+  std::ifstream in(std::string(MERVANE_SOURCE_DIR) + "/bench/ocr/title_block.png",
+                   std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -84,8 +85,13 @@ void BM_raw_inference(benchmark::State& state) {
                  : run_classifier                 ? "classifier 48x192"
                                                   : "recogniser 48x" + std::to_string(width));
 }
-BENCHMARK(BM_raw_inference)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)
-    ->Repetitions(15)->ReportAggregatesOnly();
+BENCHMARK(BM_raw_inference)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly();
 
 // Preparation alone: Base64, PNG decoding and both tensors, without inference.
 void BM_preparation(benchmark::State& state) {
@@ -105,7 +111,10 @@ void BM_ocr_batch_item_sequential(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
-BENCHMARK(BM_ocr_batch_item_sequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ocr_batch_item_sequential)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_ocr_batch_item_pool(benchmark::State& state) {
   warm_up();

@@ -14,11 +14,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <string>
-#include <vector>
-
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
+#include <string>
+#include <vector>
 
 #include "pdf/export_pages.hpp"
 #include "pdf/qpdf_driver.hpp"
@@ -79,12 +78,15 @@ void generate(const fs::path& path) {
                ") Tj ET q 96 0 0 96 1060 30 cm /Im1 Do Q";
     std::string pixels(128 * 128 * 3, '\0');
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<char>(next() >> 13);
-    put(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1190 842] /Resources << /Font << /F1 "
-              "3 0 R >> /XObject << /Im1 " + std::to_string(page + 2) + " 0 R >> >> /Contents " +
-              std::to_string(page + 1) + " 0 R >>");
+    put(page,
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1190 842] /Resources << /Font << /F1 "
+        "3 0 R >> /XObject << /Im1 " +
+            std::to_string(page + 2) + " 0 R >> >> /Contents " + std::to_string(page + 1) +
+            " 0 R >>");
     put(page + 1, stream("/Filter /FlateDecode", deflate(content)));
     put(page + 2, stream("/Type /XObject /Subtype /Image /Width 128 /Height 128 /ColorSpace "
-                         "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode", deflate(pixels)));
+                         "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                         deflate(pixels)));
   }
   put(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
   const std::uint64_t xref = offset;
@@ -94,8 +96,8 @@ void generate(const fs::path& path) {
     std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(at));
     out << entry;
   }
-  out << "trailer\n<< /Size " << offsets.size() + 1 << " /Root 1 0 R >>\nstartxref\n" << xref
-      << "\n%%EOF\n";
+  out << "trailer\n<< /Size " << offsets.size() + 1 << " /Root 1 0 R >>\nstartxref\n"
+      << xref << "\n%%EOF\n";
 }
 
 struct Measure {
@@ -170,8 +172,8 @@ int main(int argc, char** argv) {
   std::vector<Measure> ours, theirs;
   for (int run = 0; run < kRuns; ++run) {
     ours.push_back(run_process({self, "--export-once", big.string(), ours_out}));
-    theirs.push_back(run_process(
-        {fs::canonical(*qpdf).string(), "--empty", "--pages", big.string(), "z-1", "--", theirs_out}));
+    theirs.push_back(run_process({fs::canonical(*qpdf).string(), "--empty", "--pages", big.string(),
+                                  "z-1", "--", theirs_out}));
   }
   const Measure a = median(ours), b = median(theirs);
   const double input_mb = fs::file_size(big) / 1048576.0;
@@ -182,8 +184,9 @@ int main(int argc, char** argv) {
               a.milliseconds, a.peak_mb);
   std::printf("qpdf --empty --pages big.pdf z-1 --:               %.0f ms, peak %.1f MB\n",
               b.milliseconds, b.peak_mb);
-  std::printf("time ratio ours/qpdf %.2f (target <= 1.0); peak memory %.2f x (input + output) "
-              "(target <= 2)\n",
-              a.milliseconds / b.milliseconds, a.peak_mb / (input_mb + output_mb));
+  std::printf(
+      "time ratio ours/qpdf %.2f (target <= 1.0); peak memory %.2f x (input + output) "
+      "(target <= 2)\n",
+      a.milliseconds / b.milliseconds, a.peak_mb / (input_mb + output_mb));
   return 0;
 }

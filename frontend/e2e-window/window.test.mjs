@@ -81,7 +81,8 @@ after(async () => {
 
 it("opens the application's window with the page's title bar", async () => {
   const header = await until(
-    async () => (await webdriver("POST", `${session}/element`, { using: "css selector", value: "header" })) ?? undefined,
+    async () =>
+      (await webdriver("POST", `${session}/element`, { using: "css selector", value: "header" })) ?? undefined,
     20_000,
     "the title bar",
   );

@@ -88,9 +88,13 @@ export async function openSession() {
 
 /** Accepts the terms dialog the way a user does (first box ticked, consent as given). */
 export async function acceptTerms(page, { consent = true } = {}) {
-  await page.getByRole("checkbox", { name: "上記の免責事項を確認し、利用規約およびプライバシーポリシーに同意します" }).click();
+  await page
+    .getByRole("checkbox", { name: "上記の免責事項を確認し、利用規約およびプライバシーポリシーに同意します" })
+    .click();
   if (!consent) {
-    await page.getByRole("checkbox", { name: "OCR精度・利用状況データの送信に同意します（任意・アプリ設定から変更可能）" }).click();
+    await page
+      .getByRole("checkbox", { name: "OCR精度・利用状況データの送信に同意します（任意・アプリ設定から変更可能）" })
+      .click();
   }
   await page.getByRole("button", { name: "同意する" }).click();
   await page.getByRole("dialog").waitFor({ state: "detached" });

@@ -85,7 +85,10 @@ describe("page", () => {
     await page.getByRole("dialog", { name: "オープンソースライセンス詳細" }).waitFor();
     const frontendCards = page.getByTestId("frontend-licenses").getByTestId("license-card");
     const backendCards = page.getByTestId("backend-licenses").getByTestId("license-card");
-    await eventually(() => backendCards.count(), (n) => n === backend.length);
+    await eventually(
+      () => backendCards.count(),
+      (n) => n === backend.length,
+    );
     assert.equal(await frontendCards.count(), frontend.length);
     assert.equal(await backendCards.count(), backend.length);
     const last = backendCards.last();

@@ -35,7 +35,10 @@ function normalizeRepository(repository) {
   url = url.trim();
   if (/^[\w.-]+\/[\w.-]+$/.test(url)) url = `https://github.com/${url}`;
   url = url.replace(/^github:/, "https://github.com/");
-  url = url.replace(/^git\+/, "").replace(/^git:\/\//, "https://").replace(/^ssh:\/\/git@/, "https://");
+  url = url
+    .replace(/^git\+/, "")
+    .replace(/^git:\/\//, "https://")
+    .replace(/^ssh:\/\/git@/, "https://");
   url = url.replace(/^git@([^:]+):/, "https://$1/");
   return url.replace(/\.git$/, "");
 }
@@ -75,7 +78,8 @@ function frontendRecords() {
 
 /** Every installed Debian package: version, dependencies, what it provides, home page, source. */
 function installedPackages() {
-  const format = "${Package}\\t${db:Status-Status}\\t${Version}\\t${Pre-Depends}, ${Depends}\\t${Provides}\\t${Homepage}\\t${source:Package}\\n";
+  const format =
+    "${Package}\\t${db:Status-Status}\\t${Version}\\t${Pre-Depends}, ${Depends}\\t${Provides}\\t${Homepage}\\t${source:Package}\\n";
   const out = execFileSync("dpkg-query", ["-W", "-f", format], { encoding: "utf8", maxBuffer: 64 << 20 });
   const packages = new Map();
   const providers = new Map();
@@ -178,7 +182,12 @@ function debianRecords(aptDir) {
 }
 
 function onnxRuntimeRecord(dir) {
-  const record = { name: "onnxruntime", licenses: "MIT", repository: "https://github.com/microsoft/onnxruntime", licenseText: "" };
+  const record = {
+    name: "onnxruntime",
+    licenses: "MIT",
+    repository: "https://github.com/microsoft/onnxruntime",
+    licenseText: "",
+  };
   if (dir && existsSync(join(dir, "package.json"))) {
     record.name = `onnxruntime@${readJson(join(dir, "package.json")).version}`;
     record.licenseText = licenseTextIn(dir);
@@ -207,7 +216,10 @@ function backendHtml(records) {
   const sections = [...byLicense.keys()].sort().map((license) => {
     const items = byLicense
       .get(license)
-      .map((record) => `<li>${escapeHtml(record.name)}${record.repository ? ` (${escapeHtml(record.repository)})` : ""}</li>`)
+      .map(
+        (record) =>
+          `<li>${escapeHtml(record.name)}${record.repository ? ` (${escapeHtml(record.repository)})` : ""}</li>`,
+      )
       .join("\n");
     return `<h2>${escapeHtml(license)}</h2>\n<ul>\n${items}\n</ul>`;
   });

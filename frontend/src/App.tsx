@@ -10,13 +10,22 @@ const MainPage = lazy(() => import("./components/MainPage"));
 
 export function App() {
   return (
-    <ThemeProvider attribute="class" storageKey="theme" defaultTheme="dark" themes={["light", "dark"]} enableSystem={false}>
+    <ThemeProvider
+      attribute="class"
+      storageKey="theme"
+      defaultTheme="dark"
+      themes={["light", "dark"]}
+      enableSystem={false}
+    >
       <ErrorBoundary>
         <TooltipProvider delayDuration={0}>
           <Suspense fallback={<LoadingScreen />}>
             <MainPage />
           </Suspense>
-          <Toaster position="bottom-right" toastOptions={{ className: "!bg-card !text-card-foreground !border-border" }} />
+          <Toaster
+            position="bottom-right"
+            toastOptions={{ className: "!bg-card !text-card-foreground !border-border" }}
+          />
         </TooltipProvider>
       </ErrorBoundary>
     </ThemeProvider>

@@ -9,7 +9,8 @@
 asm(".section .rodata\n"
     ".balign 16\n"
     "mervane_window_icon_png:\n"
-    ".incbin \"" MERVANE_WINDOW_ICON_PATH "\"\n"
+    ".incbin \"" MERVANE_WINDOW_ICON_PATH
+    "\"\n"
     "mervane_window_icon_png_end:\n"
     ".previous\n");
 extern "C" const unsigned char mervane_window_icon_png[];
@@ -59,8 +60,8 @@ ApplicationContext generate_app_context(AssetTable assets) {
   main.height = 800;
   main.min_width = 900;
   main.min_height = 600;
-  main.visible = false;       // shown by the set-up step once the loop runs
-  main.decorations = false;   // the page draws its own title bar
+  main.visible = false;      // shown by the set-up step once the loop runs
+  main.decorations = false;  // the page draws its own title bar
   config.windows.push_back(main);
 
   // The update endpoint and the signing key are build settings; without an endpoint the list is

@@ -10,9 +10,9 @@
 namespace mervane::appcontext {
 
 struct Grant {
-  bool local_only = true;         // only the application's own origin, never a remote page
-  std::string window_pattern;     // glob over window labels ("main")
-  std::string webview_pattern;    // glob over webview labels ("*": any)
+  bool local_only = true;       // only the application's own origin, never a remote page
+  std::string window_pattern;   // glob over window labels ("main")
+  std::string webview_pattern;  // glob over webview labels ("*": any)
 };
 
 struct Caller {

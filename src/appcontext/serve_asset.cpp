@@ -21,21 +21,34 @@ struct Extension {
 };
 
 constexpr std::array kTypes{
-    Extension{".html", "text/html"},          Extension{".htm", "text/html"},
-    Extension{".js", "text/javascript"},      Extension{".mjs", "text/javascript"},
-    Extension{".css", "text/css"},            Extension{".json", "application/json"},
-    Extension{".map", "application/json"},    Extension{".txt", "text/plain"},
-    Extension{".svg", "image/svg+xml"},       Extension{".png", "image/png"},
-    Extension{".jpg", "image/jpeg"},          Extension{".jpeg", "image/jpeg"},
-    Extension{".gif", "image/gif"},           Extension{".webp", "image/webp"},
+    Extension{".html", "text/html"},
+    Extension{".htm", "text/html"},
+    Extension{".js", "text/javascript"},
+    Extension{".mjs", "text/javascript"},
+    Extension{".css", "text/css"},
+    Extension{".json", "application/json"},
+    Extension{".map", "application/json"},
+    Extension{".txt", "text/plain"},
+    Extension{".svg", "image/svg+xml"},
+    Extension{".png", "image/png"},
+    Extension{".jpg", "image/jpeg"},
+    Extension{".jpeg", "image/jpeg"},
+    Extension{".gif", "image/gif"},
+    Extension{".webp", "image/webp"},
     Extension{".ico", "image/vnd.microsoft.icon"},
-    Extension{".woff2", "font/woff2"},        Extension{".woff", "font/woff"},
-    Extension{".ttf", "font/ttf"},            Extension{".otf", "font/otf"},
-    Extension{".wasm", "application/wasm"},   Extension{".pdf", "application/pdf"},
-    Extension{".xml", "application/xml"},     Extension{".webmanifest", "application/manifest+json"},
+    Extension{".woff2", "font/woff2"},
+    Extension{".woff", "font/woff"},
+    Extension{".ttf", "font/ttf"},
+    Extension{".otf", "font/otf"},
+    Extension{".wasm", "application/wasm"},
+    Extension{".pdf", "application/pdf"},
+    Extension{".xml", "application/xml"},
+    Extension{".webmanifest", "application/manifest+json"},
 };
 
-std::string with_slashes(std::string_view path) { return "/" + std::string(path); }
+std::string with_slashes(std::string_view path) {
+  return "/" + std::string(path);
+}
 
 }  // namespace
 

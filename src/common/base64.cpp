@@ -1,8 +1,8 @@
 #include "common/base64.hpp"
 
-#include <array>
-
 #include <fmt/format.h>
+
+#include <array>
 
 namespace mervane::common {
 namespace {
@@ -78,7 +78,8 @@ std::string encode_base64(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* in = bytes.data();
   const std::size_t whole = bytes.size() / 3 * 3;
   for (std::size_t i = 0; i < whole; i += 3, out += 4) {
-    const std::uint32_t n = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
+    const std::uint32_t n =
+        (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
     out[0] = kAlphabet[n >> 18];
     out[1] = kAlphabet[(n >> 12) & 63];
     out[2] = kAlphabet[(n >> 6) & 63];

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <expected>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 

@@ -39,12 +39,24 @@ std::string quoted_form(std::string_view raw) {
     U8_NEXT(bytes, i, length, code_point);
     const auto c = static_cast<char32_t>(code_point);
     switch (c) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\0': out += "\\0"; break;
+      case U'"':
+        out += "\\\"";
+        break;
+      case U'\\':
+        out += "\\\\";
+        break;
+      case U'\t':
+        out += "\\t";
+        break;
+      case U'\r':
+        out += "\\r";
+        break;
+      case U'\n':
+        out += "\\n";
+        break;
+      case U'\0':
+        out += "\\0";
+        break;
       default:
         if (prints(c)) {
           out.append(text, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));

@@ -1,5 +1,5 @@
-// Texts in log lines (correction, proxy detection) are shown quoted, so that an empty text, trailing spaces and control
-// characters read unambiguously.
+// Texts in log lines (correction, proxy detection) are shown quoted, so that an empty text,
+// trailing spaces and control characters read unambiguously.
 #pragma once
 
 #include <string>

@@ -66,6 +66,8 @@ struct OcrResult {
   bool operator==(const OcrResult&) const = default;
 };
 
-inline AppConfig default_config() { return AppConfig{}; }
+inline AppConfig default_config() {
+  return AppConfig{};
+}
 
 }  // namespace mervane::config

@@ -19,18 +19,43 @@ constexpr std::string_view log_target = "app_lib::correction";
 // Where the pattern wants a digit: characters OCR commonly reads in place of one.
 char32_t as_digit(char32_t c) {
   switch (c) {
-    case U'C': case U'D': case U'O': case U'Q': case U'U': return U'0';
-    case U'I': case U'J': case U'L': case U'!': case U'[': case U']': case U'{': case U'}':
-    case U'|': return U'1';
-    case U'R': case U'Z': return U'2';
-    case U'E': return U'3';
-    case U'A': case U'H': return U'4';
-    case U'S': return U'5';
-    case U'G': return U'6';
-    case U'F': case U'T': return U'7';
-    case U'B': return U'8';
-    case U'P': return U'9';
-    default: return c;
+    case U'C':
+    case U'D':
+    case U'O':
+    case U'Q':
+    case U'U':
+      return U'0';
+    case U'I':
+    case U'J':
+    case U'L':
+    case U'!':
+    case U'[':
+    case U']':
+    case U'{':
+    case U'}':
+    case U'|':
+      return U'1';
+    case U'R':
+    case U'Z':
+      return U'2';
+    case U'E':
+      return U'3';
+    case U'A':
+    case U'H':
+      return U'4';
+    case U'S':
+      return U'5';
+    case U'G':
+      return U'6';
+    case U'F':
+    case U'T':
+      return U'7';
+    case U'B':
+      return U'8';
+    case U'P':
+      return U'9';
+    default:
+      return c;
   }
 }
 
@@ -42,10 +67,14 @@ char32_t as_letter(char32_t c) {
 
 char32_t map_char(char32_t c, char32_t pattern_char) {
   switch (pattern_char) {
-    case U'#': return as_digit(c);
-    case U'@': return as_letter(c);
-    case U'*': return c;
-    default: return pattern_char;
+    case U'#':
+      return as_digit(c);
+    case U'@':
+      return as_letter(c);
+    case U'*':
+      return c;
+    default:
+      return pattern_char;
   }
 }
 
@@ -136,8 +165,9 @@ std::string correct_text(std::string_view text, std::span<const config::SortRule
   const std::string upper_text = sort::upper_case(cleaned);
   if (upper_text.empty()) return {};
   if (log::enabled()) {
-    log::info(log_target, "[OCR補正] raw=" + common::quoted_form(text) + ", cleaned=" +
-                              common::quoted_form(cleaned) + ", upper=" + common::quoted_form(upper_text));
+    log::info(log_target, "[OCR補正] raw=" + common::quoted_form(text) +
+                              ", cleaned=" + common::quoted_form(cleaned) +
+                              ", upper=" + common::quoted_form(upper_text));
   }
 
   const std::u32string upper = sort::to_code_points(upper_text);

@@ -4,20 +4,21 @@
 #pragma once
 
 #include <expected>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "crash/crash_client.hpp"
 
 namespace mervane::crash {
 
 // {"breadcrumb": {...}}: keeps the breadcrumb for a crash report. Answers "null".
-std::expected<std::string, std::string> breadcrumb_command(Client* client, const nlohmann::json& args);
+std::expected<std::string, std::string> breadcrumb_command(Client* client,
+                                                           const nlohmann::json& args);
 
 // {"envelope": "<envelope text>"}: sends the page's report (an error event) to the service.
 // Answers "null".
-std::expected<std::string, std::string> envelope_command(Client* client, const nlohmann::json& args);
+std::expected<std::string, std::string> envelope_command(Client* client,
+                                                         const nlohmann::json& args);
 
 // The script that reports the page's uncaught errors and rejected promises as events of platform
 // "javascript" with the page's latest breadcrumbs (console messages), through the two commands.

@@ -1,8 +1,8 @@
 // What start-up needs of crash capture, in the order it uses it:
-//   if (auto code = crash::maybe_run_reporter(argc, argv, crash::compiled_settings())) return *code;
-//   auto client = crash::Client::create(crash::compiled_settings());   // error: fatal_error(...)
-//   crash::set_current_client(*client);
-//   static auto reporter = crash::start(**client);                     // never examined
+//   if (auto code = crash::maybe_run_reporter(argc, argv, crash::compiled_settings())) return
+//   *code; auto client = crash::Client::create(crash::compiled_settings());   // error:
+//   fatal_error(...) crash::set_current_client(*client); static auto reporter =
+//   crash::start(**client);                     // never examined
 //   crash::set_panic_hook(&crash::log_panic);
 // and the page bridge's command bodies and script (bridge.hpp).
 #pragma once

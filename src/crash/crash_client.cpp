@@ -27,7 +27,8 @@ std::expected<std::shared_ptr<Client>, std::string> Client::create(Settings sett
   return std::shared_ptr<Client>(new Client(std::move(settings), std::move(dsn)));
 }
 
-Client::Client(Settings settings, std::optional<Dsn> dsn) : settings_(std::move(settings)), dsn_(std::move(dsn)) {
+Client::Client(Settings settings, std::optional<Dsn> dsn)
+    : settings_(std::move(settings)), dsn_(std::move(dsn)) {
   if (dsn_) sender_ = std::jthread([this](std::stop_token stop) { sending_loop(stop); });
 }
 
@@ -60,7 +61,8 @@ bool Client::send_envelope(std::string envelope) {
 
 void Client::flush(double seconds) {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return queue_.empty() && !busy_; });
+  changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                    [this] { return queue_.empty() && !busy_; });
 }
 
 void Client::sending_loop(std::stop_token stop) {

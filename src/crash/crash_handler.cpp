@@ -29,7 +29,9 @@ std::atomic<pid_t> channel_owner{0};
 std::atomic<pid_t> reporting_thread{0};
 struct sigaction previous_actions[NSIG];
 
-pid_t thread_id() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+pid_t thread_id() {
+  return static_cast<pid_t>(syscall(SYS_gettid));
+}
 
 long long now_ms() {
   timespec t{};
@@ -73,7 +75,8 @@ void report(int sig, siginfo_t* info, void* raw_context) {
   // A reporter that does not read (stopped, hung) must not keep us from ending.
   pollfd writable{fd, POLLOUT, 0};
   if (poll(&writable, 1, ack_deadline_ms) == 1 && (writable.revents & POLLOUT) &&
-      send(fd, &message, sizeof message, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(sizeof message))
+      send(fd, &message, sizeof message, MSG_NOSIGNAL | MSG_DONTWAIT) ==
+          static_cast<ssize_t>(sizeof message))
     wait_until_dumped(fd);
 }
 
@@ -96,7 +99,8 @@ void on_fatal_signal(int sig, siginfo_t* info, void* raw_context) {
   restore_previous_actions();
   // Signals sent by a process (abort() included) do not come back when we return: raise it again.
   // Neither do a breakpoint trap nor a system call refused by seccomp, which resume after their
-  // instruction. A fault does: returning re-runs the faulting instruction under the restored action.
+  // instruction. A fault does: returning re-runs the faulting instruction under the restored
+  // action.
   if (!info || info->si_code <= 0 || sig == SIGABRT || sig == SIGTRAP || sig == SIGSYS)
     syscall(SYS_tgkill, getpid(), self, sig);
 }
@@ -140,7 +144,8 @@ void protect_this_thread() {
   if (stack.memory) return;
   stack_t current{};
   if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
-  void* memory = mmap(nullptr, alt_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* memory =
+      mmap(nullptr, alt_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return;
   stack_t alt{};
   alt.ss_sp = memory;

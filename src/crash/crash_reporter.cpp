@@ -27,7 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void say(const std::string& text) { std::fprintf(stderr, "crash reporter: %s\n", text.c_str()); }
+void say(const std::string& text) {
+  std::fprintf(stderr, "crash reporter: %s\n", text.c_str());
+}
 
 int listen_on(const std::string& path) {
   sockaddr_un address{};
@@ -72,8 +74,10 @@ class Reporter {
  public:
   Reporter(const Settings& settings, std::optional<Dsn> dsn) : settings_(settings) {
     if (dsn) transport_.emplace(std::move(*dsn), settings.ca_file);
-    if (auto store = ReportStore::open_default()) store_.emplace(std::move(*store));
-    else say("no folder for crash reports: " + store.error());
+    if (auto store = ReportStore::open_default())
+      store_.emplace(std::move(*store));
+    else
+      say("no folder for crash reports: " + store.error());
   }
 
   ~Reporter() {
@@ -94,7 +98,8 @@ class Reporter {
     bool hung_up = false;
     bool crashed = false;
     for (;;) {
-      auto silence = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_heard);
+      auto silence =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_heard);
       auto left = reporter_silence_limit - silence;
       if (left.count() <= 0) return 0;
       if (hung_up) {
@@ -115,8 +120,10 @@ class Reporter {
       if (static_cast<std::size_t>(got) < sizeof kind) continue;
       std::memcpy(&kind, buffer.data(), sizeof kind);
       if (kind == handover::Kind::breadcrumb) {
-        remember_breadcrumb(std::string_view(buffer.data() + sizeof kind, static_cast<std::size_t>(got) - sizeof kind));
-      } else if (kind == handover::Kind::crash && static_cast<std::size_t>(got) == sizeof(handover::CrashMessage)) {
+        remember_breadcrumb(std::string_view(buffer.data() + sizeof kind,
+                                             static_cast<std::size_t>(got) - sizeof kind));
+      } else if (kind == handover::Kind::crash &&
+                 static_cast<std::size_t>(got) == sizeof(handover::CrashMessage)) {
         handover::CrashMessage message;
         std::memcpy(&message, buffer.data(), sizeof message);
         handle_crash(fd, message);
@@ -138,7 +145,9 @@ class Reporter {
     socklen_t size = sizeof peer;
     getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size);
     auto read = read_process(peer.pid, message);
-    if (!read.traced) say("the kernel does not let us trace the crashed process; the dump holds only the crashing thread's registers");
+    if (!read.traced)
+      say("the kernel does not let us trace the crashed process; the dump holds only the crashing "
+          "thread's registers");
     const auto dump = write_minidump(read.snapshot);
 
     CrashFacts facts;
@@ -154,14 +163,17 @@ class Reporter {
     facts.breadcrumbs.assign(breadcrumbs_.begin(), breadcrumbs_.end());
     std::optional<std::string> saved;
     if (store_) {
-      if (auto path = store_->save(facts.event_id, dump, crash_event(facts))) saved = facts.event_id;
-      else say("could not write the minidump: " + path.error());
+      if (auto path = store_->save(facts.event_id, dump, crash_event(facts)))
+        saved = facts.event_id;
+      else
+        say("could not write the minidump: " + path.error());
     }
     // The application may end now; sending takes as long as it takes.
     const auto done = handover::Kind::dumped;
     send(fd, &done, sizeof done, MSG_NOSIGNAL);
     if (transport_ && saved) {
-      if (auto sent = store_->send(*saved, *transport_); !sent) say("the crash report stays for the next start: " + sent.error());
+      if (auto sent = store_->send(*saved, *transport_); !sent)
+        say("the crash report stays for the next start: " + sent.error());
     }
   }
 
@@ -203,7 +215,8 @@ std::optional<int> maybe_run_reporter(int argc, char** argv, const Settings& set
     std::string_view argument = argv[i];
     if (!argument.starts_with(handover::server_flag)) continue;
     auto equals = argument.find('=');
-    return run_reporter(std::string(equals == std::string_view::npos ? "" : argument.substr(equals + 1)), settings);
+    return run_reporter(
+        std::string(equals == std::string_view::npos ? "" : argument.substr(equals + 1)), settings);
   }
   return std::nullopt;
 }

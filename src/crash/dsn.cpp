@@ -7,8 +7,9 @@ namespace mervane::crash {
 namespace {
 
 bool all_of(std::string_view text, int (*pred)(int)) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [pred](char c) { return pred(static_cast<unsigned char>(c)) != 0; });
+  return !text.empty() && std::all_of(text.begin(), text.end(), [pred](char c) {
+    return pred(static_cast<unsigned char>(c)) != 0;
+  });
 }
 
 bool valid_port(std::string_view port) {
@@ -55,7 +56,8 @@ std::string Dsn::envelope_url() const {
 }
 
 std::string Dsn::auth_header(std::string_view client) const {
-  return "Sentry sentry_version=7, sentry_key=" + public_key + ", sentry_client=" + std::string(client);
+  return "Sentry sentry_version=7, sentry_key=" + public_key +
+         ", sentry_client=" + std::string(client);
 }
 
 std::expected<Dsn, std::string> parse_dsn(std::string_view text) {

@@ -9,7 +9,7 @@
 namespace mervane::crash {
 
 struct Dsn {
-  std::string scheme;      // "https" or "http"
+  std::string scheme;  // "https" or "http"
   std::string public_key;
   std::string host;        // with ":port" when one was given
   std::string path;        // prefix before the project id, "" or "/prefix"

@@ -1,22 +1,30 @@
 #include "crash/envelope.hpp"
 
+#include <fmt/format.h>
+
 #include <csignal>
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 namespace mervane::crash {
 
 std::string signal_name(int signal) {
   switch (signal) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGABRT: return "SIGABRT";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    case SIGTRAP: return "SIGTRAP";
-    case SIGSYS: return "SIGSYS";
-    default: return "signal " + std::to_string(signal);
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGABRT:
+      return "SIGABRT";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGILL:
+      return "SIGILL";
+    case SIGTRAP:
+      return "SIGTRAP";
+    case SIGSYS:
+      return "SIGSYS";
+    default:
+      return "signal " + std::to_string(signal);
   }
 }
 
@@ -33,15 +41,17 @@ nlohmann::json crash_event(const CrashFacts& facts) {
       {"exception",
        {{"values",
          {{{"type", signal_name(facts.signal)},
-           {"value", facts.fault_address ? fmt::format("Fatal signal {} at address 0x{:x}",
-                                                        signal_name(facts.signal), *facts.fault_address)
-                                         : "Fatal signal " + signal_name(facts.signal)},
+           {"value", facts.fault_address
+                         ? fmt::format("Fatal signal {} at address 0x{:x}",
+                                       signal_name(facts.signal), *facts.fault_address)
+                         : "Fatal signal " + signal_name(facts.signal)},
            {"mechanism", {{"type", "minidump"}, {"handled", false}, {"synthetic", true}}}}}}}},
   };
   auto first = facts.breadcrumbs.size() > max_breadcrumbs
                    ? facts.breadcrumbs.end() - static_cast<std::ptrdiff_t>(max_breadcrumbs)
                    : facts.breadcrumbs.begin();
-  event["breadcrumbs"] = {{"values", nlohmann::json(std::vector<nlohmann::json>(first, facts.breadcrumbs.end()))}};
+  event["breadcrumbs"] = {
+      {"values", nlohmann::json(std::vector<nlohmann::json>(first, facts.breadcrumbs.end()))}};
   return event;
 }
 

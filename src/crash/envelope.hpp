@@ -5,13 +5,12 @@
 
 #include <cstdint>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace mervane::crash {
 
@@ -30,7 +29,7 @@ struct CrashFacts {
   std::string release;
   int signal = 0;
   std::optional<std::uint64_t> fault_address;  // none for signals sent by a process
-  double timestamp = 0;  // seconds since the epoch
+  double timestamp = 0;                        // seconds since the epoch
   std::vector<nlohmann::json> breadcrumbs;
 };
 nlohmann::json crash_event(const CrashFacts& facts);

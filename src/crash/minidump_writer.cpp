@@ -56,8 +56,8 @@ Location write_context(Buffer& out, const CpuContext& c) {
   const std::uint16_t segments[] = {c.cs, c.ds, c.es, c.fs, c.gs, c.ss};
   for (int i = 0; i < 6; ++i) out.put<std::uint16_t>(at + 56 + 2 * i, segments[i]);
   out.put<std::uint32_t>(at + 68, static_cast<std::uint32_t>(c.eflags));
-  const std::uint64_t integer[] = {c.rax, c.rcx, c.rdx, c.rbx, c.rsp, c.rbp, c.rsi, c.rdi,
-                                   c.r8,  c.r9,  c.r10, c.r11, c.r12, c.r13, c.r14, c.r15, c.rip};
+  const std::uint64_t integer[] = {c.rax, c.rcx, c.rdx, c.rbx, c.rsp, c.rbp, c.rsi, c.rdi, c.r8,
+                                   c.r9,  c.r10, c.r11, c.r12, c.r13, c.r14, c.r15, c.rip};
   for (int i = 0; i < 17; ++i) out.put<std::uint64_t>(at + 120 + 8 * i, integer[i]);
   out.copy(at + 256, c.fxsave.data(), c.fxsave.size());
   return {context_size, at};
@@ -70,7 +70,8 @@ std::uint32_t write_string(Buffer& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0xe0 && c < 0xf0 && i + 2 < text.size()) {
-      units += static_cast<char16_t>(((c & 0x0f) << 12) | ((text[i + 1] & 0x3f) << 6) | (text[i + 2] & 0x3f));
+      units += static_cast<char16_t>(((c & 0x0f) << 12) | ((text[i + 1] & 0x3f) << 6) |
+                                     (text[i + 2] & 0x3f));
       i += 3;
     } else if (c >= 0xc0 && c < 0xe0 && i + 1 < text.size()) {
       units += static_cast<char16_t>(((c & 0x1f) << 6) | (text[i + 1] & 0x3f));
@@ -82,7 +83,8 @@ std::uint32_t write_string(Buffer& out, std::string_view text) {
   }
   auto at = out.reserve(4 + 2 * (units.size() + 1));
   out.put<std::uint32_t>(at, static_cast<std::uint32_t>(2 * units.size()));
-  for (std::size_t i = 0; i < units.size(); ++i) out.put<std::uint16_t>(at + 4 + 2 * static_cast<std::uint32_t>(i), units[i]);
+  for (std::size_t i = 0; i < units.size(); ++i)
+    out.put<std::uint16_t>(at + 4 + 2 * static_cast<std::uint32_t>(i), units[i]);
   return at;
 }
 
@@ -112,7 +114,8 @@ std::vector<std::uint8_t> write_minidump(const ProcessSnapshot& snapshot) {
   }
   std::vector<Location> extra;
   for (const auto& region : snapshot.extra_memory)
-    extra.push_back({static_cast<std::uint32_t>(region.bytes.size()), out.append(region.bytes.data(), region.bytes.size())});
+    extra.push_back({static_cast<std::uint32_t>(region.bytes.size()),
+                     out.append(region.bytes.data(), region.bytes.size())});
 
   {  // ThreadList
     auto at = out.reserve(4 + 48 * snapshot.threads.size());
@@ -181,7 +184,8 @@ std::vector<std::uint8_t> write_minidump(const ProcessSnapshot& snapshot) {
     auto csd = write_string(out, snapshot.os_description);
     auto at = out.reserve(56);
     out.put<std::uint16_t>(at, 9);  // PROCESSOR_ARCHITECTURE_AMD64
-    out.put<std::uint8_t>(at + 6, static_cast<std::uint8_t>(std::min<std::uint32_t>(snapshot.cpu_count, 255)));
+    out.put<std::uint8_t>(
+        at + 6, static_cast<std::uint8_t>(std::min<std::uint32_t>(snapshot.cpu_count, 255)));
     out.put<std::uint32_t>(at + 20, 0x8201);  // Linux
     out.put<std::uint32_t>(at + 24, csd);
     directory.push_back({system_info_stream, {56, at}});
@@ -201,7 +205,8 @@ std::vector<std::uint8_t> write_minidump(const ProcessSnapshot& snapshot) {
       {linux_cmdline_stream, &snapshot.cmdline},
       {linux_auxv_stream, &snapshot.auxv}};
   for (auto [type, text] : texts)
-    directory.push_back({type, {static_cast<std::uint32_t>(text->size()), out.append(text->data(), text->size())}});
+    directory.push_back(
+        {type, {static_cast<std::uint32_t>(text->size()), out.append(text->data(), text->size())}});
 
   out.put<std::uint32_t>(header, signature);
   out.put<std::uint32_t>(header + 4, version);

@@ -27,8 +27,9 @@ inline constexpr std::uint32_t linux_proc_status_stream = 0x47670004;
 inline constexpr std::uint32_t linux_cmdline_stream = 0x47670006;
 inline constexpr std::uint32_t linux_auxv_stream = 0x47670008;
 inline constexpr std::uint32_t linux_maps_stream = 0x47670009;
-inline constexpr std::uint32_t context_size = 1232;     // CONTEXT for AMD64
-inline constexpr std::uint32_t context_flags = 0x0010000f;  // AMD64: control, integer, segments, floating point
+inline constexpr std::uint32_t context_size = 1232;  // CONTEXT for AMD64
+inline constexpr std::uint32_t context_flags =
+    0x0010000f;  // AMD64: control, integer, segments, floating point
 inline constexpr std::uint32_t elf_build_id_signature = 0x4270454c;  // "LEpB"
 }  // namespace minidump
 

@@ -1,6 +1,5 @@
 #include "crash/bridge.hpp"
 
-
 namespace mervane::crash {
 namespace {
 

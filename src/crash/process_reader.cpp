@@ -44,13 +44,15 @@ std::vector<Mapping> parse_maps(const std::string& maps) {
     char perms[8] = {};
     unsigned long long start = 0, end = 0, offset = 0;
     int path_at = 0;
-    if (std::sscanf(line.c_str(), "%llx-%llx %7s %llx %*s %*s %n", &start, &end, perms, &offset, &path_at) < 4)
+    if (std::sscanf(line.c_str(), "%llx-%llx %7s %llx %*s %*s %n", &start, &end, perms, &offset,
+                    &path_at) < 4)
       continue;
     m.start = start;
     m.end = end;
     m.offset = offset;
     m.perms = perms;
-    if (path_at > 0 && static_cast<std::size_t>(path_at) <= line.size()) m.path = line.substr(path_at);
+    if (path_at > 0 && static_cast<std::size_t>(path_at) <= line.size())
+      m.path = line.substr(path_at);
     out.push_back(std::move(m));
   }
   return out;
@@ -89,11 +91,24 @@ CpuContext context_from_message(const handover::CrashMessage& crash) {
   // mcontext gregs order: r8-r15, rdi, rsi, rbp, rbx, rdx, rax, rcx, rsp, rip, eflags, cs/gs/fs
   const auto* g = crash.gregs;
   CpuContext c;
-  c.r8 = g[0]; c.r9 = g[1]; c.r10 = g[2]; c.r11 = g[3];
-  c.r12 = g[4]; c.r13 = g[5]; c.r14 = g[6]; c.r15 = g[7];
-  c.rdi = g[8]; c.rsi = g[9]; c.rbp = g[10]; c.rbx = g[11];
-  c.rdx = g[12]; c.rax = g[13]; c.rcx = g[14]; c.rsp = g[15];
-  c.rip = g[16]; c.eflags = g[17];
+  c.r8 = g[0];
+  c.r9 = g[1];
+  c.r10 = g[2];
+  c.r11 = g[3];
+  c.r12 = g[4];
+  c.r13 = g[5];
+  c.r14 = g[6];
+  c.r15 = g[7];
+  c.rdi = g[8];
+  c.rsi = g[9];
+  c.rbp = g[10];
+  c.rbx = g[11];
+  c.rdx = g[12];
+  c.rax = g[13];
+  c.rcx = g[14];
+  c.rsp = g[15];
+  c.rip = g[16];
+  c.eflags = g[17];
   c.cs = static_cast<std::uint16_t>(g[18] & 0xffff);
   c.gs = static_cast<std::uint16_t>((g[18] >> 16) & 0xffff);
   c.fs = static_cast<std::uint16_t>((g[18] >> 32) & 0xffff);
@@ -107,14 +122,30 @@ CpuContext context_from_message(const handover::CrashMessage& crash) {
 
 CpuContext context_from_ptrace(const user_regs_struct& r, const user_fpregs_struct& fp) {
   CpuContext c;
-  c.rax = r.rax; c.rbx = r.rbx; c.rcx = r.rcx; c.rdx = r.rdx;
-  c.rsi = r.rsi; c.rdi = r.rdi; c.rbp = r.rbp; c.rsp = r.rsp;
-  c.r8 = r.r8; c.r9 = r.r9; c.r10 = r.r10; c.r11 = r.r11;
-  c.r12 = r.r12; c.r13 = r.r13; c.r14 = r.r14; c.r15 = r.r15;
-  c.rip = r.rip; c.eflags = r.eflags;
-  c.cs = static_cast<std::uint16_t>(r.cs); c.ds = static_cast<std::uint16_t>(r.ds);
-  c.es = static_cast<std::uint16_t>(r.es); c.fs = static_cast<std::uint16_t>(r.fs);
-  c.gs = static_cast<std::uint16_t>(r.gs); c.ss = static_cast<std::uint16_t>(r.ss);
+  c.rax = r.rax;
+  c.rbx = r.rbx;
+  c.rcx = r.rcx;
+  c.rdx = r.rdx;
+  c.rsi = r.rsi;
+  c.rdi = r.rdi;
+  c.rbp = r.rbp;
+  c.rsp = r.rsp;
+  c.r8 = r.r8;
+  c.r9 = r.r9;
+  c.r10 = r.r10;
+  c.r11 = r.r11;
+  c.r12 = r.r12;
+  c.r13 = r.r13;
+  c.r14 = r.r14;
+  c.r15 = r.r15;
+  c.rip = r.rip;
+  c.eflags = r.eflags;
+  c.cs = static_cast<std::uint16_t>(r.cs);
+  c.ds = static_cast<std::uint16_t>(r.ds);
+  c.es = static_cast<std::uint16_t>(r.es);
+  c.fs = static_cast<std::uint16_t>(r.fs);
+  c.gs = static_cast<std::uint16_t>(r.gs);
+  c.ss = static_cast<std::uint16_t>(r.ss);
   c.mxcsr = fp.mxcsr;
   static_assert(sizeof fp == 512);
   std::memcpy(c.fxsave.data(), &fp, sizeof fp);
@@ -135,7 +166,8 @@ std::vector<ModuleSnapshot> list_modules(const std::vector<Mapping>& maps) {
   std::vector<ModuleSnapshot> modules;
   std::map<std::string, std::size_t> index;
   for (const auto& m : maps) {
-    if (m.path.empty() || m.path[0] != '/' || m.path.ends_with(" (deleted)") || m.path.starts_with("/dev/"))
+    if (m.path.empty() || m.path[0] != '/' || m.path.ends_with(" (deleted)") ||
+        m.path.starts_with("/dev/"))
       continue;
     auto found = index.find(m.path);
     if (found == index.end()) {
@@ -176,7 +208,8 @@ std::vector<std::uint8_t> elf_build_id(const std::string& path) {
       std::size_t desc_at = name_at + ((note.n_namesz + 3) & ~3u);
       std::size_t next = desc_at + ((note.n_descsz + 3) & ~3u);
       if (next > notes.size()) break;
-      if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(notes.data() + name_at, "GNU", 4) == 0)
+      if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 &&
+          std::memcmp(notes.data() + name_at, "GNU", 4) == 0)
         return {notes.begin() + static_cast<std::ptrdiff_t>(desc_at),
                 notes.begin() + static_cast<std::ptrdiff_t>(desc_at + note.n_descsz)};
       at = next;
@@ -198,7 +231,8 @@ ReadResult read_process(pid_t pid, const handover::CrashMessage& crash) {
   s.status = read_text(proc + "/status");
   s.cmdline = read_text(proc + "/cmdline");
   s.auxv = read_text(proc + "/auxv");
-  s.exception = {crash.thread_id, static_cast<std::uint32_t>(crash.signal), crash.code, crash.address};
+  s.exception = {crash.thread_id, static_cast<std::uint32_t>(crash.signal), crash.code,
+                 crash.address};
 
   // Stop every thread so that stacks do not change under us; the crashing one already waits for us
   // in its signal handler.
@@ -244,11 +278,12 @@ ReadResult read_process(pid_t pid, const handover::CrashMessage& crash) {
     thread.stack = read_around(memory, maps, thread.context.rsp, red_zone, max_stack);
     s.threads.insert(s.threads.begin(), std::move(thread));
   }
-  const auto& crash_context = s.threads.front().id == crash.thread_id
-                                  ? s.threads.front().context
-                                  : std::find_if(s.threads.begin(), s.threads.end(), [&](const auto& t) {
-                                      return t.id == crash.thread_id;
-                                    })->context;
+  const auto& crash_context =
+      s.threads.front().id == crash.thread_id
+          ? s.threads.front().context
+          : std::find_if(s.threads.begin(), s.threads.end(), [&](const auto& t) {
+              return t.id == crash.thread_id;
+            })->context;
   // The code around the faulting instruction helps whoever reads the dump without the binaries.
   if (auto code = read_around(memory, maps, crash_context.rip, 128, 128); !code.bytes.empty())
     s.extra_memory.push_back(std::move(code));

@@ -33,7 +33,11 @@ std::string hex(const std::array<std::uint8_t, 16>& bytes, bool dashes) {
 
 }  // namespace
 
-std::string random_uuid() { return hex(random_bytes(), true); }
-std::string random_event_id() { return hex(random_bytes(), false); }
+std::string random_uuid() {
+  return hex(random_bytes(), true);
+}
+std::string random_event_id() {
+  return hex(random_bytes(), false);
+}
 
 }  // namespace mervane::crash

@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::expected<void, std::string> write_private(const fs::path& path, const void* data, std::size_t size) {
+std::expected<void, std::string> write_private(const fs::path& path, const void* data,
+                                               std::size_t size) {
   const fs::path partial = path.string() + ".partial";
   int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return std::unexpected(platform::os_error_text(errno));
@@ -37,7 +38,8 @@ std::expected<void, std::string> write_private(const fs::path& path, const void*
   }
   ::fsync(fd);
   ::close(fd);
-  if (::rename(partial.c_str(), path.c_str()) != 0) return std::unexpected(platform::os_error_text(errno));
+  if (::rename(partial.c_str(), path.c_str()) != 0)
+    return std::unexpected(platform::os_error_text(errno));
   return {};
 }
 
@@ -51,7 +53,8 @@ std::string read_all(const fs::path& path) {
 }  // namespace
 
 std::expected<ReportStore, std::string> ReportStore::open(const fs::path& folder) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(platform::os_error_text(errno));
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected(platform::os_error_text(errno));
   return ReportStore(folder);
 }
 
@@ -61,14 +64,16 @@ std::expected<ReportStore, std::string> ReportStore::open_default() {
   return open(*temp / "Crashes");
 }
 
-std::expected<fs::path, std::string> ReportStore::save(const std::string& id, const std::vector<std::uint8_t>& dump,
+std::expected<fs::path, std::string> ReportStore::save(const std::string& id,
+                                                       const std::vector<std::uint8_t>& dump,
                                                        const nlohmann::json& event) const {
   // The event goes first: a ".dmp" without its ".json" is never listed as a report.
   const std::string text = event.dump();
   if (auto done = write_private(folder_ / (id + ".json"), text.data(), text.size()); !done)
     return std::unexpected(done.error());
   const fs::path dump_path = folder_ / (id + ".dmp");
-  if (auto done = write_private(dump_path, dump.data(), dump.size()); !done) return std::unexpected(done.error());
+  if (auto done = write_private(dump_path, dump.data(), dump.size()); !done)
+    return std::unexpected(done.error());
   return dump_path;
 }
 
@@ -83,7 +88,8 @@ std::vector<std::string> ReportStore::pending() const {
   return ids;
 }
 
-std::expected<void, std::string> ReportStore::send(const std::string& id, const Transport& transport) const {
+std::expected<void, std::string> ReportStore::send(const std::string& id,
+                                                   const Transport& transport) const {
   const fs::path event_path = folder_ / (id + ".json");
   // Two reporters may start at once; the lock keeps one report from being sent twice.
   int lock = ::open(event_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -98,7 +104,8 @@ std::expected<void, std::string> ReportStore::send(const std::string& id, const 
   if (event.is_discarded() || dump.empty()) {
     result = std::unexpected(std::string("the report is damaged"));
   } else {
-    const Attachment attachment{"minidump.dmp", "event.minidump",
+    const Attachment attachment{"minidump.dmp",
+                                "event.minidump",
                                 {reinterpret_cast<const std::uint8_t*>(dump.data()), dump.size()}};
     result = transport.send(event_envelope(event, transport.dsn().text, {&attachment, 1}));
     if (result) {

@@ -4,6 +4,8 @@
 
 namespace mervane::crash {
 
-Settings compiled_settings() { return Settings{MERVANE_CRASH_DSN, init_release_name(), {}}; }
+Settings compiled_settings() {
+  return Settings{MERVANE_CRASH_DSN, init_release_name(), {}};
+}
 
 }  // namespace mervane::crash

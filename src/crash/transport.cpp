@@ -10,7 +10,9 @@
 namespace mervane::crash {
 namespace {
 
-size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+size_t discard(char*, size_t size, size_t count, void*) {
+  return size * count;
+}
 
 }  // namespace
 
@@ -24,12 +26,16 @@ std::expected<void, std::string> Transport::send(const std::string& envelope) co
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) return std::unexpected(std::string("cannot create an HTTP request"));
   const std::string url = dsn_.envelope_url();
-  const std::string auth = "X-Sentry-Auth: " + dsn_.auth_header("mervane-crash/" + init_release_name().substr(init_release_name().find('@') + 1));
+  const std::string auth =
+      "X-Sentry-Auth: " +
+      dsn_.auth_header("mervane-crash/" +
+                       init_release_name().substr(init_release_name().find('@') + 1));
   curl_slist* headers = nullptr;
   headers = curl_slist_append(headers, "Content-Type: application/x-sentry-envelope");
   headers = curl_slist_append(headers, auth.c_str());
   headers = curl_slist_append(headers, "Expect:");
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(headers, &curl_slist_free_all);
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(headers,
+                                                                          &curl_slist_free_all);
   char error[CURL_ERROR_SIZE] = {};
 
   CURL* h = curl.get();

@@ -30,10 +30,12 @@ ConnectionErrorClass classify_connection_error(const http::HttpError& error) {
   if (error.timeout) return ConnectionTimeout;
   if (error.connect) {
     const std::string text = lower(error.detailed_text());
-    if (contains_any(text, {"tls", "ssl", "certificate", "handshake", "schannel", "cert", "verify", "trust"})) {
+    if (contains_any(text, {"tls", "ssl", "certificate", "handshake", "schannel", "cert", "verify",
+                            "trust"})) {
       return TlsHandshakeFailed;
     }
-    if (contains_any(text, {"dns", "resolve", "getaddrinfo", "no such host", "name or service not known"})) {
+    if (contains_any(
+            text, {"dns", "resolve", "getaddrinfo", "no such host", "name or service not known"})) {
       return DnsResolutionFailed;
     }
     if (contains_any(text, {"refused", "connection reset"})) {
@@ -42,8 +44,10 @@ ConnectionErrorClass classify_connection_error(const http::HttpError& error) {
     return ConnectionRefused;
   }
   if (error.kind == http::ErrorKind::status) return HttpError;
-  if (error.kind == http::ErrorKind::body || error.kind == http::ErrorKind::decode) return InvalidResponse;
-  return contains_any(lower(error.message), {"tls", "ssl", "certificate"}) ? TlsHandshakeFailed : NetworkError;
+  if (error.kind == http::ErrorKind::body || error.kind == http::ErrorKind::decode)
+    return InvalidResponse;
+  return contains_any(lower(error.message), {"tls", "ssl", "certificate"}) ? TlsHandshakeFailed
+                                                                           : NetworkError;
 }
 
 }  // namespace mervane::diagnostics

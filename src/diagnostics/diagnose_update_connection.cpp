@@ -12,17 +12,21 @@ namespace {
 constexpr const char* kTarget = "app_lib::diagnostics";
 constexpr const char* kUserAgent = "Mervane-Updater/1.0";
 
-const char* flag(bool value) { return value ? "true" : "false"; }
+const char* flag(bool value) {
+  return value ? "true" : "false";
+}
 
 void retry_without_proxy(const DiagnosticSetup& setup) {
   log::info(kTarget, "[diagnostics] retrying without proxy...");
-  auto client = http::Client::build({.timeout = setup.timeout, .user_agent = kUserAgent, .proxy = http::NoProxy{}});
+  auto client = http::Client::build(
+      {.timeout = setup.timeout, .user_agent = kUserAgent, .proxy = http::NoProxy{}});
   if (!client) return;
   const auto status = client->fetch_head(setup.manifest_url);
   if (status) {
     log::info(kTarget, "[diagnostics] direct: TLS OK, HTTP " + std::to_string(*status));
   } else {
-    log::warn(kTarget, "[diagnostics] direct also failed: " + status.error().detailed_text() + " (classified=" +
+    log::warn(kTarget, "[diagnostics] direct also failed: " + status.error().detailed_text() +
+                           " (classified=" +
                            std::string(name_of(classify_connection_error(status.error()))) + ")");
   }
 }
@@ -47,7 +51,8 @@ ConnectionDiagnosis diagnose_update_connection(const DiagnosticSetup& setup) {
     if (auto made = http::make_proxy(*proxy)) {
       settings.proxy = std::move(*made);
     } else {
-      log::warn(kTarget, "[diagnostics] proxy config error: " + made.error().detailed_text() + " (url=" + *proxy + ")");
+      log::warn(kTarget, "[diagnostics] proxy config error: " + made.error().detailed_text() +
+                             " (url=" + *proxy + ")");
     }
   } else {
     log::info(kTarget, "[diagnostics] プロキシなし、直接接続を使用");
@@ -69,16 +74,19 @@ ConnectionDiagnosis diagnose_update_connection(const DiagnosticSetup& setup) {
     const auto& error = status.error();
     const auto cause = classify_connection_error(error);
     log::warn(kTarget, "[diagnostics] request failed: " + error.detailed_text());
-    log::debug(kTarget, std::string("[diagnostics] error detail: is_timeout=") + flag(error.timeout) +
-                            ", is_connect=" + flag(error.connect) +
+    log::debug(kTarget, std::string("[diagnostics] error detail: is_timeout=") +
+                            flag(error.timeout) + ", is_connect=" + flag(error.connect) +
                             ", is_status=" + flag(error.kind == http::ErrorKind::status) +
                             ", is_redirect=" + flag(error.kind == http::ErrorKind::redirect) +
                             ", classified=" + std::string(name_of(cause)));
     diagnosis.error_code = cause;
     if (proxy) retry_without_proxy(setup);
   }
-  log::info(kTarget, std::string("[diagnostics] result: tls_ok=") + flag(diagnosis.tls_ok) + ", error_code=" +
-                         (diagnosis.error_code ? "Some(" + std::string(name_of(*diagnosis.error_code)) + ")" : "None"));
+  log::info(kTarget,
+            std::string("[diagnostics] result: tls_ok=") + flag(diagnosis.tls_ok) +
+                ", error_code=" +
+                (diagnosis.error_code ? "Some(" + std::string(name_of(*diagnosis.error_code)) + ")"
+                                      : "None"));
   return diagnosis;
 }
 

@@ -23,6 +23,7 @@ struct DiagnosticSetup {
 // With the built-in manifest address, 30 s per request and the system's proxy detection.
 DiagnosticSetup default_diagnostic_setup();
 
-ConnectionDiagnosis diagnose_update_connection(const DiagnosticSetup& setup = default_diagnostic_setup());
+ConnectionDiagnosis diagnose_update_connection(
+    const DiagnosticSetup& setup = default_diagnostic_setup());
 
 }  // namespace mervane::diagnostics

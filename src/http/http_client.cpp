@@ -48,7 +48,8 @@ bool is_connect_failure(CURLcode code) {
 }
 
 HttpError builder_error(std::string cause) {
-  return HttpError{.kind = ErrorKind::builder, .message = "builder error", .causes = {std::move(cause)}};
+  return HttpError{
+      .kind = ErrorKind::builder, .message = "builder error", .causes = {std::move(cause)}};
 }
 
 // One request in progress: what the callbacks saw of the answer.
@@ -87,7 +88,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (space != std::string_view::npos && line.size() >= space + 4) {
       ex.status = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
       auto reason = line.substr(std::min(line.size(), space + 5));
-      while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n')) reason.remove_suffix(1);
+      while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n'))
+        reason.remove_suffix(1);
       ex.reason = std::string(reason);
     }
     return line.size();
@@ -104,7 +106,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
           ex.handlers->on_head) {
         curl_off_t length = -1;
         curl_easy_getinfo(ex.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        ex.handlers->on_head(ex.status, length >= 0 ? std::optional<std::uint64_t>(length) : std::nullopt);
+        ex.handlers->on_head(ex.status,
+                             length >= 0 ? std::optional<std::uint64_t>(length) : std::nullopt);
       }
     }
   }
@@ -145,7 +148,8 @@ HttpError transfer_error(CURLcode code, CURL* easy, const char* buffer, const Ex
   error.timeout = code == CURLE_OPERATION_TIMEDOUT;
   long connect_code = 0;
   if (through_proxy) curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connect_code);
-  // A tunnel the proxy turned down ends as a receive error in libcurl, yet no connection came about.
+  // A tunnel the proxy turned down ends as a receive error in libcurl, yet no connection came
+  // about.
   error.connect = is_connect_failure(code) || connect_code >= 300;
   if (code == CURLE_TOO_MANY_REDIRECTS || code == CURLE_UNSUPPORTED_PROTOCOL) {
     error.kind = ex.status >= 300 && ex.status <= 399 ? ErrorKind::redirect : ErrorKind::request;
@@ -155,10 +159,18 @@ HttpError transfer_error(CURLcode code, CURL* easy, const char* buffer, const Ex
     error.kind = ErrorKind::decode;
   }
   switch (error.kind) {
-    case ErrorKind::redirect: error.message = "error following redirect"; break;
-    case ErrorKind::body: error.message = "request or response body error"; break;
-    case ErrorKind::decode: error.message = "error decoding response body"; break;
-    default: error.message = "error sending request"; break;
+    case ErrorKind::redirect:
+      error.message = "error following redirect";
+      break;
+    case ErrorKind::body:
+      error.message = "request or response body error";
+      break;
+    case ErrorKind::decode:
+      error.message = "error decoding response body";
+      break;
+    default:
+      error.message = "error sending request";
+      break;
   }
   error.message += " for url (" + url + ")";
   if (error.connect && through_proxy && code != CURLE_COULDNT_RESOLVE_HOST &&
@@ -174,7 +186,8 @@ HttpError transfer_error(CURLcode code, CURL* easy, const char* buffer, const Ex
   long os_errno = 0;
   curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_errno);
   if (os_errno != 0) {
-    error.causes.push_back(fmt::format("{} (os error {})", std::strerror(static_cast<int>(os_errno)), os_errno));
+    error.causes.push_back(
+        fmt::format("{} (os error {})", std::strerror(static_cast<int>(os_errno)), os_errno));
   }
   return error;
 }
@@ -197,7 +210,8 @@ std::expected<Proxy, HttpError> make_proxy(const std::string& url) {
   }
   curl_url_cleanup(parsed);
   if (set != CURLUE_OK) return std::unexpected(builder_error(curl_url_strerror(set)));
-  static constexpr std::string_view kSchemes[] = {"http", "https", "socks4", "socks4a", "socks5", "socks5h"};
+  static constexpr std::string_view kSchemes[] = {"http",    "https",  "socks4",
+                                                  "socks4a", "socks5", "socks5h"};
   if (std::find(std::begin(kSchemes), std::end(kSchemes), scheme) == std::end(kSchemes)) {
     return std::unexpected(builder_error("unsupported proxy scheme \"" + scheme + "\""));
   }
@@ -207,7 +221,8 @@ std::expected<Proxy, HttpError> make_proxy(const std::string& url) {
 
 std::expected<Client, HttpError> Client::build(ClientSettings settings) {
   init_curl_once();
-  if (settings.timeout.count() <= 0) return std::unexpected(builder_error("time-out must be positive"));
+  if (settings.timeout.count() <= 0)
+    return std::unexpected(builder_error("time-out must be positive"));
   for (const auto& [name, value] : settings.headers) {
     if (name.empty() || name.find_first_of(":\r\n") != std::string::npos ||
         value.find_first_of("\r\n") != std::string::npos) {
@@ -244,7 +259,8 @@ std::expected<void, HttpError> perform(const ClientSettings& settings, const std
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, settings.allowed_schemes.c_str());
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  if (!settings.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, settings.user_agent.c_str());
+  if (!settings.user_agent.empty())
+    curl_easy_setopt(h, CURLOPT_USERAGENT, settings.user_agent.c_str());
   if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   bool through_proxy = false;
   if (std::holds_alternative<NoProxy>(settings.proxy)) {
@@ -260,7 +276,8 @@ std::expected<void, HttpError> perform(const ClientSettings& settings, const std
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
 
   const CURLcode code = curl_easy_perform(h);
-  if (code == CURLE_OK || (ex.stopped_by_us && ex.head_done && ex.mode == Exchange::Mode::head_only)) {
+  if (code == CURLE_OK ||
+      (ex.stopped_by_us && ex.head_done && ex.mode == Exchange::Mode::head_only)) {
     return {};
   }
   if (ex.stopped_by_us && ex.head_done && (ex.status < 200 || ex.status > 299)) return {};
@@ -289,7 +306,8 @@ std::expected<Response, HttpError> Client::get(const std::string& url, std::size
   return Response{.status = ex.status, .body = std::move(ex.body)};
 }
 
-std::expected<void, HttpError> Client::stream(const std::string& url, const StreamHandlers& handlers) const {
+std::expected<void, HttpError> Client::stream(const std::string& url,
+                                              const StreamHandlers& handlers) const {
   Exchange ex{.mode = Exchange::Mode::streamed, .handlers = &handlers};
   if (auto done = perform(settings_, url, ex); !done) return std::unexpected(done.error());
   return require_success(ex, url);

@@ -73,7 +73,8 @@ class Client {
   std::expected<Response, HttpError> get(const std::string& url, std::size_t max_body) const;
 
   // GET whose body is handed over chunk by chunk. A status outside 2xx is an error (no chunks).
-  std::expected<void, HttpError> stream(const std::string& url, const StreamHandlers& handlers) const;
+  std::expected<void, HttpError> stream(const std::string& url,
+                                        const StreamHandlers& handlers) const;
 
  private:
   explicit Client(ClientSettings settings) : settings_(std::move(settings)) {}

@@ -19,8 +19,8 @@ template const std::string& CommandArgs::get<std::string>(std::string_view) cons
 template const std::optional<std::string>& CommandArgs::get<std::optional<std::string>>(
     std::string_view) const;
 template const config::AppConfig& CommandArgs::get<config::AppConfig>(std::string_view) const;
-template const std::vector<config::PageSource>&
-CommandArgs::get<std::vector<config::PageSource>>(std::string_view) const;
+template const std::vector<config::PageSource>& CommandArgs::get<std::vector<config::PageSource>>(
+    std::string_view) const;
 template const std::vector<std::string>& CommandArgs::get<std::vector<std::string>>(
     std::string_view) const;
 template const IndexTextPairs& CommandArgs::get<IndexTextPairs>(std::string_view) const;
@@ -32,16 +32,23 @@ using Read = std::expected<ArgValue, std::string>;
 
 std::string unexpected_value(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::null:
+      return "null";
     case nlohmann::json::value_t::boolean:
       return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
     case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case nlohmann::json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case nlohmann::json::value_t::string: return "string " + value.dump();
-    case nlohmann::json::value_t::array: return "sequence";
-    case nlohmann::json::value_t::object: return "map";
-    default: return "value";
+    case nlohmann::json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case nlohmann::json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case nlohmann::json::value_t::string:
+      return "string " + value.dump();
+    case nlohmann::json::value_t::array:
+      return "sequence";
+    case nlohmann::json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
@@ -95,10 +102,14 @@ Read read_value(ArgKind kind, const nlohmann::json& value) {
     return ArgValue(std::move(*result));
   };
   switch (kind) {
-    case ArgKind::text: return wrap(read_text(value));
-    case ArgKind::optional_text: return wrap(read_optional_text(value));
-    case ArgKind::config: return wrap(config::read_config_value(value));
-    case ArgKind::page_sources: return wrap(config::read_page_sources_value(value));
+    case ArgKind::text:
+      return wrap(read_text(value));
+    case ArgKind::optional_text:
+      return wrap(read_optional_text(value));
+    case ArgKind::config:
+      return wrap(config::read_config_value(value));
+    case ArgKind::page_sources:
+      return wrap(config::read_page_sources_value(value));
     case ArgKind::text_list: {
       if (!value.is_array()) return std::unexpected(invalid_type_text(value, "a sequence"));
       std::vector<std::string> out;
@@ -111,7 +122,8 @@ Read read_value(ArgKind kind, const nlohmann::json& value) {
     }
     case ArgKind::index_text_pairs:
       return wrap(read_pairs<std::uint64_t>(value, read_index));
-    case ArgKind::text_text_pairs: return wrap(read_pairs<std::string>(value, read_text));
+    case ArgKind::text_text_pairs:
+      return wrap(read_pairs<std::string>(value, read_text));
   }
   return std::unexpected("unknown argument kind");
 }
@@ -127,8 +139,8 @@ std::expected<CommandArgs, std::string> read_command_args(std::string_view comma
                                                           std::span<const ArgSpec> specs) {
   CommandArgs args;
   for (const auto& spec : specs) {
-    const std::string head = "invalid args `" + std::string(spec.key) + "` for command `" +
-                             std::string(command) + "`: ";
+    const std::string head =
+        "invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) + "`: ";
     if (std::holds_alternative<shell::RawBody>(arguments)) {
       return std::unexpected(head + "command " + std::string(command) +
                              " expected a value for key " + std::string(spec.key) +
@@ -141,8 +153,8 @@ std::expected<CommandArgs, std::string> read_command_args(std::string_view comma
         args.add(spec.key, std::optional<std::string>());
         continue;
       }
-      return std::unexpected(head + "command " + std::string(command) +
-                             " missing required key " + std::string(spec.key));
+      return std::unexpected(head + "command " + std::string(command) + " missing required key " +
+                             std::string(spec.key));
     }
     auto value = read_value(spec.kind, json.at(spec.key));
     if (!value) return std::unexpected(head + value.error());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,21 +14,19 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "config/records.hpp"
 #include "shell/page_call.hpp"
 
 namespace mervane::lib {
 
 enum class ArgKind {
-  text,                // std::string
-  optional_text,       // std::optional<std::string>: absent or null reads as none
-  config,              // config::AppConfig, object or array form
-  page_sources,        // std::vector<config::PageSource>
-  text_list,           // std::vector<std::string>
-  index_text_pairs,    // std::vector<std::pair<std::uint64_t, std::optional<std::string>>>
-  text_text_pairs,     // std::vector<std::pair<std::string, std::optional<std::string>>>
+  text,              // std::string
+  optional_text,     // std::optional<std::string>: absent or null reads as none
+  config,            // config::AppConfig, object or array form
+  page_sources,      // std::vector<config::PageSource>
+  text_list,         // std::vector<std::string>
+  index_text_pairs,  // std::vector<std::pair<std::uint64_t, std::optional<std::string>>>
+  text_text_pairs,   // std::vector<std::pair<std::string, std::optional<std::string>>>
 };
 
 struct ArgSpec {

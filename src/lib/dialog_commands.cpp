@@ -28,8 +28,7 @@ std::string local_path_of_url(std::string_view url) {
 }
 
 shell::CommandResult show_dialog(shell::AppHandle& app, shell::FileDialogKind kind,
-                                 shell::FileFilter filter,
-                                 std::optional<std::string> file_name) {
+                                 shell::FileFilter filter, std::optional<std::string> file_name) {
   shell::FileDialogRequest request;
   request.kind = kind;
   request.filters.push_back(std::move(filter));

@@ -64,22 +64,24 @@ shell::CommandResult run_command(const CommandSpec& spec, const shell::CallArgum
   if (!args) return std::unexpected(args.error());
   CommandBody body = find_command_body(spec.name);
   if (body == nullptr) {
-    return std::unexpected("Command " + std::string(spec.name) +
-                           " is not available in this build");
+    return std::unexpected("Command " + std::string(spec.name) + " is not available in this build");
   }
   return body(*args, app);
 }
 
 }  // namespace
 
-std::span<const CommandSpec> command_table() { return kCommands; }
+std::span<const CommandSpec> command_table() {
+  return kCommands;
+}
 
 bool invoke_handler(shell::PageCall& call, shell::Reply& reply, shell::AppHandle& app) {
   const CommandSpec* spec = find_command(call.name);
   if (spec == nullptr) return false;
   if (spec->runs == Runs::task) {
-    app.spawn_task([spec, arguments = std::move(call.arguments), reply = std::move(reply),
-                    &app]() { reply(run_command(*spec, arguments, app)); });
+    app.spawn_task([spec, arguments = std::move(call.arguments), reply = std::move(reply), &app]() {
+      reply(run_command(*spec, arguments, app));
+    });
     return true;
   }
   reply(run_command(*spec, call.arguments, app));

@@ -1,9 +1,9 @@
 #include "lib/ocr_commands.hpp"
 
-#include <cmath>
-
 #include <fmt/format.h>
 #include <tbb/parallel_for.h>
+
+#include <cmath>
 
 #include "config/config_json.hpp"
 #include "config/settings_file.hpp"
@@ -16,7 +16,9 @@ namespace {
 
 constexpr const char* kTarget = "app_lib";
 
-float finite_or_zero(float confidence) { return std::isfinite(confidence) ? confidence : 0.0f; }
+float finite_or_zero(float confidence) {
+  return std::isfinite(confidence) ? confidence : 0.0f;
+}
 
 std::string percent(float confidence) {
   const float value = 100.0f * confidence;  // computed in 32 bits, as the figure users compare
@@ -86,7 +88,9 @@ std::string correct_ocr_result(const std::string& raw) {
   return correction::correct_text(raw, config::load_config().sort_rules);
 }
 
-bool check_ocr(const ocr::AppHandle& app) { return ocr::check_ocr_models(app); }
+bool check_ocr(const ocr::AppHandle& app) {
+  return ocr::check_ocr_models(app);
+}
 
 shell::CommandResult run_ocr_command(const CommandArgs& args, shell::AppHandle&) {
   auto result = run_ocr(engine_app(), args.text("imageBase64"));

@@ -1,8 +1,8 @@
 #include "lib/pdf_commands.hpp"
 
+#include "common/base64.hpp"
 #include "config/config_json.hpp"
 #include "log/log.hpp"
-#include "common/base64.hpp"
 #include "pdf/export_pages.hpp"
 #include "pdf/overwrite_with_backup.hpp"
 #include "pdf/pdf_loader.hpp"
@@ -20,7 +20,9 @@ auto with_cache(PdfCache& cache, Work&& work) -> decltype(work(std::declval<pdf:
   return std::move(*result);
 }
 
-PdfCache& cache_of(shell::AppHandle& app) { return app.state().get<PdfCache>(); }
+PdfCache& cache_of(shell::AppHandle& app) {
+  return app.state().get<PdfCache>();
+}
 
 shell::CommandResult null_or_error(const std::expected<void, std::string>& result) {
   if (!result) return std::unexpected(result.error());

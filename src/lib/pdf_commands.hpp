@@ -21,8 +21,7 @@ std::expected<void, std::string> refresh_pdf_cache(const std::optional<std::stri
                                                    const std::string& new_path, PdfCache& cache);
 std::expected<void, std::string> decrypt_pdf_to_cache(const pdf::ResourceDir& app,
                                                       const std::string& pdf_path,
-                                                      const std::string& password,
-                                                      PdfCache& cache);
+                                                      const std::string& password, PdfCache& cache);
 std::expected<void, std::string> clear_pdf_cache(PdfCache& cache);
 std::expected<void, std::string> export_pdf(const std::vector<config::PageSource>& page_sources,
                                             const std::string& output_path, PdfCache& cache);

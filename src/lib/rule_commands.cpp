@@ -1,7 +1,6 @@
 #include "lib/rule_commands.hpp"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "config/settings_file.hpp"

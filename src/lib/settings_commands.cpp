@@ -12,9 +12,7 @@
 #include "platform/whole_file.hpp"
 
 namespace mervane::lib {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 shell::CommandResult get_sort_config_command(const CommandArgs&, shell::AppHandle&) {
   return config::serialize_config_compact(config::load_config());

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <mutex>
-
 #include <nlohmann/json.hpp>
 
 #include "appcontext/application_context.hpp"
@@ -42,9 +41,10 @@ updater::UpdaterSettings settings_from(shell::AppHandle& app) {
   auto settings = updater::default_updater_settings();
   settings.endpoint = first_endpoint(app);
   const auto* config = updater_config(app);
-  settings.public_key = config != nullptr && config->contains("pubkey") && (*config)["pubkey"].is_string()
-                            ? (*config)["pubkey"].get<std::string>()
-                            : std::string();
+  settings.public_key =
+      config != nullptr && config->contains("pubkey") && (*config)["pubkey"].is_string()
+          ? (*config)["pubkey"].get<std::string>()
+          : std::string();
   return settings;
 }
 
@@ -53,7 +53,8 @@ updater::UpdaterSettings settings_from(shell::AppHandle& app) {
 class UpdaterState {
  public:
   updater::UpdaterCommands& commands(shell::AppHandle& app) {
-    std::call_once(made_, [&] { commands_ = std::make_unique<updater::UpdaterCommands>(settings_from(app)); });
+    std::call_once(
+        made_, [&] { commands_ = std::make_unique<updater::UpdaterCommands>(settings_from(app)); });
     return *commands_;
   }
 
@@ -76,23 +77,25 @@ shell::CommandResult debug_proxy_detection_command(const CommandArgs& args, shel
 shell::CommandResult diagnose_update_connection_command(const CommandArgs&, shell::AppHandle& app) {
   auto setup = diagnostics::default_diagnostic_setup();
   setup.manifest_url = first_endpoint(app);
-  return diagnostics::serialize_connection_diagnosis(diagnostics::diagnose_update_connection(setup));
+  return diagnostics::serialize_connection_diagnosis(
+      diagnostics::diagnose_update_connection(setup));
 }
 
 void add_updater_commands(shell::PluginRegistry& plugins) {
   auto state = std::make_shared<UpdaterState>();
-  plugins.add_command(
-      "updater", "check",
-      shell::PluginCommand{shell::Runs::task, [state](const nlohmann::json& args, shell::AppHandle& app) {
-                             return reply(state->commands(app).check(args));
-                           }});
+  plugins.add_command("updater", "check",
+                      shell::PluginCommand{shell::Runs::task, [state](const nlohmann::json& args,
+                                                                      shell::AppHandle& app) {
+                                             return reply(state->commands(app).check(args));
+                                           }});
   plugins.add_command(
       "updater", "download_and_install",
       shell::PluginCommand{
           shell::Runs::task, [state](const nlohmann::json& args, shell::AppHandle& app) {
-            const std::string event = args.is_object() && args.contains("event") && args["event"].is_string()
-                                          ? args["event"].get<std::string>()
-                                          : "updater://download-progress";
+            const std::string event =
+                args.is_object() && args.contains("event") && args["event"].is_string()
+                    ? args["event"].get<std::string>()
+                    : "updater://download-progress";
             return reply(state->commands(app).download_and_install(
                 args, [&](const nlohmann::json& payload) { app.emit(event, payload); }));
           }});

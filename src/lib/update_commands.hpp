@@ -10,13 +10,15 @@ namespace mervane::lib {
 
 shell::CommandResult resolve_update_proxy_command(const CommandArgs& args, shell::AppHandle& app);
 shell::CommandResult debug_proxy_detection_command(const CommandArgs& args, shell::AppHandle& app);
-shell::CommandResult diagnose_update_connection_command(const CommandArgs& args, shell::AppHandle& app);
+shell::CommandResult diagnose_update_connection_command(const CommandArgs& args,
+                                                        shell::AppHandle& app);
 
 // Adds to the registered "updater" plugin, both as tasks:
 // "check" {timeout, headers, proxy} answers null or an update handle {rid, currentVersion,
 // version, date, body}; "download_and_install" {rid, timeout, event} sends its progress to the
 // page as the event named by `event` (default "updater://download-progress"):
-// {"event":"Started","data":{"contentLength":n|null}}, {"event":"Progress","data":{"chunkLength":n}},
+// {"event":"Started","data":{"contentLength":n|null}},
+// {"event":"Progress","data":{"chunkLength":n}},
 // {"event":"Finished"}.
 void add_updater_commands(shell::PluginRegistry& plugins);
 

@@ -11,10 +11,11 @@ namespace mervane::log {
 
 class Capture {
  public:
-  Capture() : id_(add_sink([this](const std::string& line) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(line);
-    })) {}
+  Capture()
+      : id_(add_sink([this](const std::string& line) {
+          std::lock_guard lock(mutex_);
+          lines_.push_back(line);
+        })) {}
   ~Capture() { remove_sink(id_); }
   Capture(const Capture&) = delete;
   Capture& operator=(const Capture&) = delete;

@@ -1,10 +1,10 @@
 #include "ocr/image.hpp"
 
+#include <png.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-#include <png.h>
 
 namespace mervane::ocr {
 namespace {

@@ -23,8 +23,8 @@ std::vector<Taps> triangle_taps(std::uint32_t source_size, std::uint32_t target_
     const float centre = (static_cast<float>(out) + 0.5f) * ratio;
     const long long left =
         std::clamp(static_cast<long long>(std::floor(centre - support)), 0LL, last);
-    const long long right = std::clamp(static_cast<long long>(std::ceil(centre + support)),
-                                       left + 1, last + 1);
+    const long long right =
+        std::clamp(static_cast<long long>(std::ceil(centre + support)), left + 1, last + 1);
     Taps& t = taps[out];
     t.first = static_cast<std::size_t>(left);
     float sum = 0.0f;

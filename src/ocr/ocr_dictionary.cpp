@@ -41,7 +41,8 @@ std::expected<Dictionary, std::string> parse_dictionary(std::string_view text) {
   std::vector<char32_t> code_points;
   for (std::size_t i = 0; i < text.size();) {
     auto cp = next_code_point(text, i);
-    if (!cp) return std::unexpected(std::string("Dict read error: stream did not contain valid UTF-8"));
+    if (!cp)
+      return std::unexpected(std::string("Dict read error: stream did not contain valid UTF-8"));
     code_points.push_back(*cp);
   }
 

@@ -1,16 +1,16 @@
 #include "ocr/ocr_engine.hpp"
 
-#include <array>
-#include <cmath>
-#include <cerrno>
-#include <memory>
-
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "log/log.hpp"
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <memory>
+
 #include "common/base64.hpp"
 #include "common/guarded_lock.hpp"
+#include "log/log.hpp"
 #include "ocr/image.hpp"
 #include "ocr/image_tensor.hpp"
 #include "ocr/ocr_dictionary.hpp"
@@ -171,7 +171,8 @@ std::expected<Recognition, std::string> recognize_image(LockedSession& classifie
   if (!cls_input) return std::unexpected("CLS Tensor作成エラー: " + cls_input.error());
   correct_orientation(classifier, std::move(*cls_input), *image);
 
-  if (w == 0 || h == 0) return std::unexpected(std::string("画像サイズが不正です（幅または高さが0）"));
+  if (w == 0 || h == 0)
+    return std::unexpected(std::string("画像サイズが不正です（幅または高さが0）"));
   const std::uint32_t width = recognition_width(w, h);
   auto rec_input = image_tensor(*image, width);
   if (!rec_input) return std::unexpected("REC Tensor作成エラー: " + rec_input.error());
@@ -204,8 +205,8 @@ bool check_ocr_models(const AppHandle& app) {
 }
 
 std::uint32_t recognition_width(std::uint32_t width, std::uint32_t height) {
-  const float scaled = (static_cast<float>(kTensorHeight) / static_cast<float>(height)) *
-                       static_cast<float>(width);
+  const float scaled =
+      (static_cast<float>(kTensorHeight) / static_cast<float>(height)) * static_cast<float>(width);
   std::uint32_t columns = 0;
   if (scaled >= 4294967296.0f) {
     columns = UINT32_MAX;

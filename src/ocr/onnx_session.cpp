@@ -1,8 +1,8 @@
 #include "ocr/onnx_session.hpp"
 
-#include <utility>
-
 #include <onnxruntime_c_api.h>
+
+#include <utility>
 
 #include "ocr/once_cell.hpp"
 
@@ -53,8 +53,8 @@ std::expected<std::unique_ptr<OnnxSession>, OnnxSession::LoadError> OnnxSession:
     const std::filesystem::path& model) {
   using Stage = LoadError::Stage;
   if (api() == nullptr) {
-    return std::unexpected(LoadError{Stage::options,
-                                     "the ONNX Runtime library does not offer API version 23"});
+    return std::unexpected(
+        LoadError{Stage::options, "the ONNX Runtime library does not offer API version 23"});
   }
   auto env = shared_environment();
   if (!env) return std::unexpected(LoadError{Stage::options, env.error()});
@@ -98,7 +98,9 @@ std::expected<std::unique_ptr<OnnxSession>, OnnxSession::LoadError> OnnxSession:
 OnnxSession::OnnxSession(OrtSession* session, std::vector<std::string> output_names)
     : session_(session), output_names_(std::move(output_names)) {}
 
-OnnxSession::~OnnxSession() { api()->ReleaseSession(session_); }
+OnnxSession::~OnnxSession() {
+  api()->ReleaseSession(session_);
+}
 
 OnnxSession::Input::Input(std::vector<float> data, OrtValue* value)
     : data_(std::move(data)), value_(value) {}
@@ -117,7 +119,8 @@ std::expected<OnnxSession::Input, std::string> OnnxSession::make_input(
     return std::unexpected(std::string("the ONNX Runtime library does not offer API version 23"));
   }
   OrtMemoryInfo* memory = nullptr;
-  if (OrtStatus* status = api()->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &memory)) {
+  if (OrtStatus* status =
+          api()->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &memory)) {
     return std::unexpected(take_error(status));
   }
   OrtValue* value = nullptr;
@@ -182,7 +185,7 @@ std::optional<OnnxSession::Outputs::FloatView> OnnxSession::Outputs::first_as_fl
 }
 
 std::expected<OnnxSession::Outputs, std::string> OnnxSession::run(const char* input_name,
-                                                                   const Input& input) {
+                                                                  const Input& input) {
   std::vector<const char*> names;
   for (const auto& name : output_names_) names.push_back(name.c_str());
   std::vector<OrtValue*> values(names.size(), nullptr);

@@ -282,8 +282,8 @@ std::expected<Assembly, std::string> assemble(const std::vector<config::PageSour
                     : map->second.find(static_cast<std::uint32_t>(number));
     if (page == map->second.end()) {
       // The last index's number does not fit in 64 bits.
-      const std::string number_text = source.page_index == UINT64_MAX ? "18446744073709551616"
-                                                                      : std::to_string(number);
+      const std::string number_text =
+          source.page_index == UINT64_MAX ? "18446744073709551616" : std::to_string(number);
       return std::unexpected("ページ " + number_text + " が見つかりません (" + source.file_path +
                              ")");
     }
@@ -322,8 +322,8 @@ std::expected<void, std::string> export_pages(const std::vector<config::PageSour
 }
 
 std::expected<void, std::string> export_pages(const std::vector<config::PageSource>& sources,
-                                              const std::string& output_path,
-                                              const CacheMap& cache, const WriteOptions& options) {
+                                              const std::string& output_path, const CacheMap& cache,
+                                              const WriteOptions& options) {
   if (sources.empty()) return std::unexpected("ページソースが空です");
   auto assembly = assemble(sources, cache, identity_of(output_path));
   if (!assembly) return std::unexpected(assembly.error());

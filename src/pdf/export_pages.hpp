@@ -22,7 +22,7 @@ std::expected<void, std::string> export_pages(const std::vector<config::PageSour
 
 // The same, with control over how the output file is created.
 std::expected<void, std::string> export_pages(const std::vector<config::PageSource>& sources,
-                                              const std::string& output_path,
-                                              const CacheMap& cache, const WriteOptions& options);
+                                              const std::string& output_path, const CacheMap& cache,
+                                              const WriteOptions& options);
 
 }  // namespace mervane::pdf

@@ -21,8 +21,7 @@ Dictionary convert_dictionary(QPDFObjectHandle dict, const std::function<bool(QP
   return out;
 }
 
-Object convert(QPDFObjectHandle& handle, const std::function<bool(QPDFObjGen)>& keep,
-               bool nested) {
+Object convert(QPDFObjectHandle& handle, const std::function<bool(QPDFObjGen)>& keep, bool nested) {
   if (nested && handle.isIndirect()) {
     const QPDFObjGen og = handle.getObjGen();
     if (!keep(og)) return Null{};

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "pdf/pdf_object.hpp"

@@ -42,9 +42,15 @@ void sync_folder(const fs::path& folder) {
 
 std::string overwrite_failure_text(int code) {
   switch (code) {
-    case EACCES: case EPERM: case EROFS: case EBUSY: case ETXTBSY:
-      return "ファイルを上書きできません。他のアプリケーションでファイルが開かれている可能性があります。"
-             "閉じてから再試行してください。(" + platform::os_error_text(code) + ")";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case ETXTBSY:
+      return "ファイルを上書きできません。他のアプリケーションでファイルが開かれている可能性があり"
+             "ます。"
+             "閉じてから再試行してください。(" +
+             platform::os_error_text(code) + ")";
     default:
       return "ファイルの上書きに失敗しました: " + platform::os_error_text(code);
   }
@@ -67,7 +73,8 @@ std::expected<void, std::string> overwrite_with_backup(
     const std::string backup = target_path + ".bak";
     std::error_code error;
     fs::copy_file(target, backup, fs::copy_options::overwrite_existing, error);
-    if (error) return std::unexpected("バックアップの作成に失敗: " + platform::os_error_text(error));
+    if (error)
+      return std::unexpected("バックアップの作成に失敗: " + platform::os_error_text(error));
     log::info("app_lib::pdf", "バックアップを作成しました: " + backup);
   }
 

@@ -2,12 +2,11 @@
 #pragma once
 
 #include <array>
+#include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <qpdf/QPDFObjectHandle.hh>
 
 namespace mervane::pdf {
 

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <qpdf/QPDF.hh>
 #include <string>
 #include <vector>
-
-#include <qpdf/QPDF.hh>
 
 namespace mervane::pdf {
 

@@ -5,13 +5,12 @@
 
 #include <compare>
 #include <cstdint>
+#include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <qpdf/QPDFObjectHandle.hh>
 
 namespace mervane::pdf {
 
@@ -82,17 +81,24 @@ struct Object {
 
   Object() = default;
   template <typename T>
-    requires(!std::is_same_v<std::decay_t<T>, Object>)
-  Object(T v) : value(std::move(v)) {}
+  requires(!std::is_same_v<std::decay_t<T>, Object>) Object(T v) : value(std::move(v)) {}
 
   template <typename T>
-  bool is() const { return std::holds_alternative<T>(value); }
+  bool is() const {
+    return std::holds_alternative<T>(value);
+  }
   template <typename T>
-  T* get() { return std::get_if<T>(&value); }
+  T* get() {
+    return std::get_if<T>(&value);
+  }
   template <typename T>
-  const T* get() const { return std::get_if<T>(&value); }
+  const T* get() const {
+    return std::get_if<T>(&value);
+  }
 };
 
-inline Object make_name(std::string bytes) { return Name{std::move(bytes)}; }
+inline Object make_name(std::string bytes) {
+  return Name{std::move(bytes)};
+}
 
 }  // namespace mervane::pdf

@@ -9,9 +9,8 @@
 #include <charconv>
 #include <cstring>
 #include <exception>
-#include <string_view>
-
 #include <qpdf/Pl_String.hh>
+#include <string_view>
 
 #include "platform/os_error.hpp"
 
@@ -110,12 +109,23 @@ void put_string(BufferedFile& out, std::string_view bytes) {
   out.put('(');
   for (char c : bytes) {
     switch (c) {
-      case '(': out.put("\\("); break;
-      case ')': out.put("\\)"); break;
-      case '\\': out.put("\\\\"); break;
-      case '\r': out.put("\\r"); break;
-      case '\n': out.put("\\n"); break;
-      default: out.put(c);
+      case '(':
+        out.put("\\(");
+        break;
+      case ')':
+        out.put("\\)");
+        break;
+      case '\\':
+        out.put("\\\\");
+        break;
+      case '\r':
+        out.put("\\r");
+        break;
+      case '\n':
+        out.put("\\n");
+        break;
+      default:
+        out.put(c);
     }
   }
   out.put(')');

@@ -8,7 +8,11 @@ namespace {
 // PDF white space without NUL and without vertical tab, plus the digits of an offset.
 bool is_offset_byte(std::uint8_t byte) {
   switch (byte) {
-    case 0x09: case 0x0A: case 0x0C: case 0x0D: case 0x20:
+    case 0x09:
+    case 0x0A:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
       return true;
     default:
       return byte >= '0' && byte <= '9';

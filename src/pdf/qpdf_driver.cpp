@@ -71,8 +71,8 @@ std::expected<std::vector<std::uint8_t>, std::string> qpdf_decrypt(const Resourc
   if (fd < 0) return std::unexpected("qpdfの起動に失敗: " + platform::os_error_text(errno));
   ::close(fd);
 
-  auto child = platform::ChildProcess::start(
-      *tool, {"--decrypt", "--password-file=-", pdf_path, output});
+  auto child =
+      platform::ChildProcess::start(*tool, {"--decrypt", "--password-file=-", pdf_path, output});
   if (!child) {
     ::unlink(output.c_str());
     return std::unexpected("qpdfの起動に失敗: " + child.error());

@@ -86,7 +86,10 @@ std::expected<ChildProcess, std::string> ChildProcess::start(
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), reaped_(other.reaped_), input_(other.input_), output_(other.output_),
+    : pid_(other.pid_),
+      reaped_(other.reaped_),
+      input_(other.input_),
+      output_(other.output_),
       error_(other.error_) {
   other.pid_ = -1;
   other.input_ = other.output_ = other.error_ = -1;

@@ -45,7 +45,9 @@ void remove_hidden_attribute(const std::string& path) {
 
 #else
 
-std::optional<bool> hidden_attribute(const std::string&) { return std::nullopt; }
+std::optional<bool> hidden_attribute(const std::string&) {
+  return std::nullopt;
+}
 void remove_hidden_attribute(const std::string&) {}
 
 #endif

@@ -58,6 +58,8 @@ std::expected<std::filesystem::path, std::string> private_temp_dir() {
   return dir;
 }
 
-unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
+unsigned long process_id() {
+  return static_cast<unsigned long>(getpid());
+}
 
 }  // namespace mervane::platform

@@ -11,6 +11,8 @@ inline std::string os_error_text(int code) {
   return std::system_category().message(code) + " (os error " + std::to_string(code) + ")";
 }
 
-inline std::string os_error_text(const std::error_code& code) { return os_error_text(code.value()); }
+inline std::string os_error_text(const std::error_code& code) {
+  return os_error_text(code.value());
+}
 
 }  // namespace mervane::platform

@@ -36,7 +36,9 @@ struct StringDeleter {
 };
 using JsString = std::unique_ptr<OpaqueJSString, StringDeleter>;
 
-JsString js_string(const std::string& text) { return JsString(JSStringCreateWithUTF8CString(text.c_str())); }
+JsString js_string(const std::string& text) {
+  return JsString(JSStringCreateWithUTF8CString(text.c_str()));
+}
 
 std::string to_utf8(JSStringRef s) {
   const size_t size = JSStringGetMaximumUTF8CStringSize(s);
@@ -87,12 +89,14 @@ JSValueRef dns_resolve(JSContextRef ctx, JSObjectRef function, JSObjectRef, size
   return JSValueMakeString(ctx, js_string(*address).get());
 }
 
-JSValueRef my_ip_address(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t, const JSValueRef[], JSValueRef*) {
+JSValueRef my_ip_address(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t, const JSValueRef[],
+                         JSValueRef*) {
   return JSValueMakeString(ctx, js_string(own_ipv4()).get());
 }
 
 // A native function whose private data is the run (for its deadline).
-void define_native(JSContextRef ctx, const char* name, JSObjectCallAsFunctionCallback call, Run* run) {
+void define_native(JSContextRef ctx, const char* name, JSObjectCallAsFunctionCallback call,
+                   Run* run) {
   JSClassDefinition definition = kJSClassDefinitionEmpty;
   definition.className = name;
   definition.callAsFunction = call;
@@ -103,7 +107,9 @@ void define_native(JSContextRef ctx, const char* name, JSObjectCallAsFunctionCal
                       kJSPropertyAttributeNone, nullptr);
 }
 
-bool terminate_always(JSContextRef, void*) { return true; }
+bool terminate_always(JSContextRef, void*) {
+  return true;
+}
 
 }  // namespace
 
@@ -123,14 +129,15 @@ std::optional<std::string> run_pac_script(const std::string& script, const std::
   if (!exception) JSEvaluateScript(ctx, js_string(script).get(), nullptr, nullptr, 1, &exception);
   JSValueRef find = nullptr;
   if (!exception) {
-    find = JSObjectGetProperty(ctx, JSContextGetGlobalObject(ctx), js_string("FindProxyForURL").get(), &exception);
+    find = JSObjectGetProperty(ctx, JSContextGetGlobalObject(ctx),
+                               js_string("FindProxyForURL").get(), &exception);
   }
   if (!exception && find && JSValueIsObject(ctx, find) &&
       JSObjectIsFunction(ctx, JSValueToObject(ctx, find, nullptr))) {
     const JSValueRef args[] = {JSValueMakeString(ctx, js_string(url).get()),
                                JSValueMakeString(ctx, js_string(host).get())};
-    const JSValueRef result =
-        JSObjectCallAsFunction(ctx, JSValueToObject(ctx, find, nullptr), nullptr, 2, args, &exception);
+    const JSValueRef result = JSObjectCallAsFunction(ctx, JSValueToObject(ctx, find, nullptr),
+                                                     nullptr, 2, args, &exception);
     if (!exception && result && JSValueIsString(ctx, result)) {
       JsString text(JSValueToStringCopy(ctx, result, nullptr));
       answer = to_utf8(text.get());
@@ -153,11 +160,16 @@ std::optional<std::string> proxy_list_from_pac_answer(const std::string& answer)
     if (type == "DIRECT") break;
     std::string proxy;
     if (address.empty()) continue;
-    if (type == "PROXY" || type == "HTTP") proxy = address;
-    else if (type == "HTTPS") proxy = "https://" + address;
-    else if (type == "SOCKS" || type == "SOCKS5") proxy = "socks5://" + address;
-    else if (type == "SOCKS4") proxy = "socks4://" + address;
-    else continue;
+    if (type == "PROXY" || type == "HTTP")
+      proxy = address;
+    else if (type == "HTTPS")
+      proxy = "https://" + address;
+    else if (type == "SOCKS" || type == "SOCKS5")
+      proxy = "socks5://" + address;
+    else if (type == "SOCKS4")
+      proxy = "socks4://" + address;
+    else
+      continue;
     list += (list.empty() ? "" : ";") + proxy;
   }
   if (list.empty()) return std::nullopt;

@@ -1,5 +1,5 @@
-// Runs a PAC script (JavaScript defining FindProxyForURL) in a fresh JavaScriptCore context with the
-// standard helper functions, bounded in time so that a script that loops or waits on name
+// Runs a PAC script (JavaScript defining FindProxyForURL) in a fresh JavaScriptCore context with
+// the standard helper functions, bounded in time so that a script that loops or waits on name
 // look-ups cannot hold its caller.
 #pragma once
 

@@ -21,7 +21,8 @@ std::string pick_first_proxy(const std::string& list) {
   }
   const std::string trimmed(trim_unicode_space(list));
   if (entries.size() > 1) {
-    log::debug(kLogTarget, "[proxy] WinHTTP が " + std::to_string(entries.size()) + " 個のプロキシを返却: " + trimmed);
+    log::debug(kLogTarget, "[proxy] WinHTTP が " + std::to_string(entries.size()) +
+                               " 個のプロキシを返却: " + trimmed);
   }
   const std::string chosen = entries.empty() ? trimmed : std::string(entries.front());
   std::string result = chosen.find("://") != std::string::npos ? chosen : "http://" + chosen;

@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 constexpr std::size_t kMaxScriptSize = 1 << 20;
 constexpr auto kScriptRunLimit = 5s;
 
-std::optional<std::string> fetch_script(const std::string& address, std::chrono::milliseconds timeout) {
+std::optional<std::string> fetch_script(const std::string& address,
+                                        std::chrono::milliseconds timeout) {
   if (address.starts_with("file://")) {
     std::ifstream in(address.substr(7), std::ios::binary);
     if (!in) return std::nullopt;
@@ -26,7 +27,8 @@ std::optional<std::string> fetch_script(const std::string& address, std::chrono:
     if (text.size() > kMaxScriptSize) return std::nullopt;
     return text;
   }
-  auto client = http::Client::build({.timeout = timeout, .user_agent = "Mervane-Updater", .proxy = http::NoProxy{}});
+  auto client = http::Client::build(
+      {.timeout = timeout, .user_agent = "Mervane-Updater", .proxy = http::NoProxy{}});
   if (!client) return std::nullopt;
   auto response = client->get(address, kMaxScriptSize);
   if (!response) return std::nullopt;
@@ -40,7 +42,8 @@ std::string host_of(const std::string& url) {
   if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
       curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
     host = part;
-    if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.size() > 1 && host.front() == '[' && host.back() == ']')
+      host = host.substr(1, host.size() - 2);
   }
   curl_free(part);
   curl_url_cleanup(parsed);
@@ -49,7 +52,8 @@ std::string host_of(const std::string& url) {
 
 }  // namespace
 
-std::optional<std::string> proxy_from_script_at(const std::string& script_url, const std::string& url) {
+std::optional<std::string> proxy_from_script_at(const std::string& script_url,
+                                                const std::string& url) {
   const auto script = fetch_script(script_url, 10s);
   if (!script) return std::nullopt;
   const auto answer = run_pac_script(*script, url, host_of(url), kScriptRunLimit);

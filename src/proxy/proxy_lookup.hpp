@@ -1,6 +1,6 @@
 // Which proxy a URL should go through according to automatic configuration: WPAD (a script at
-// http://wpad.<domain>/wpad.dat found through DNS) and/or a PAC script at a given address. The script
-// is fetched directly, never through a proxy, and run with a bounded time.
+// http://wpad.<domain>/wpad.dat found through DNS) and/or a PAC script at a given address. The
+// script is fetched directly, never through a proxy, and run with a bounded time.
 #pragma once
 
 #include <optional>
@@ -16,7 +16,8 @@ std::optional<std::string> get_proxy_for_url(const std::string& url, bool auto_d
                                              const std::optional<std::string>& pac_url);
 
 // The proxy list that the PAC script at script_url gives for url, or none.
-std::optional<std::string> proxy_from_script_at(const std::string& script_url, const std::string& url);
+std::optional<std::string> proxy_from_script_at(const std::string& script_url,
+                                                const std::string& url);
 
 // WPAD addresses to try for a host's fully qualified name, most specific first:
 // "pc.lab.example.com" gives wpad.lab.example.com and wpad.example.com. A top-level domain is never

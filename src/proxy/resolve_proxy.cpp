@@ -19,7 +19,9 @@ std::optional<std::string> resolve_proxy(const std::string& url, const ProxySour
     log::info(kLogTarget, "[proxy] IE プロキシ設定の取得に失敗、直接接続を使用");
     return std::nullopt;
   }
-  const auto shown = [](const std::optional<std::string>& text) { return text ? *text : std::string("(なし)"); };
+  const auto shown = [](const std::optional<std::string>& text) {
+    return text ? *text : std::string("(なし)");
+  };
   log::debug(kLogTarget, "[proxy] IE設定: auto_config_url=" + shown(config->auto_config_url) +
                              ", static_proxy=" + shown(config->proxy));
   if (config->auto_config_url) {
@@ -40,18 +42,20 @@ std::optional<std::string> resolve_proxy(const std::string& url, const ProxySour
   return proxy;
 }
 
-std::vector<std::string> proxy_detection_report(const std::string& url, const ProxySources& sources) {
+std::vector<std::string> proxy_detection_report(const std::string& url,
+                                                const ProxySources& sources) {
   std::vector<std::string> lines;
   const auto config = sources.read_config();
   if (!config) {
     lines.push_back("IE設定取得: 失敗");
   } else {
-    lines.push_back(std::string("IE設定取得: auto_detect=") + (config->auto_detect ? "true" : "false") +
-                    ", auto_config_url=" + debug_form(config->auto_config_url) +
-                    ", proxy=" + debug_form(config->proxy));
+    lines.push_back(std::string("IE設定取得: auto_detect=") +
+                    (config->auto_detect ? "true" : "false") + ", auto_config_url=" +
+                    debug_form(config->auto_config_url) + ", proxy=" + debug_form(config->proxy));
     if (config->auto_config_url) {
       const std::string pac_url(trim_unicode_space(*config->auto_config_url));
-      lines.push_back("PAC解決結果 (" + pac_url + "): " + debug_form(sources.lookup(url, false, pac_url)));
+      lines.push_back("PAC解決結果 (" + pac_url +
+                      "): " + debug_form(sources.lookup(url, false, pac_url)));
     }
     if (config->proxy) lines.push_back("静的プロキシ: " + *config->proxy);
   }

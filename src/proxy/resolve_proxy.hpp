@@ -25,6 +25,7 @@ struct ProxySources {
 std::optional<std::string> resolve_proxy(const std::string& url, const ProxySources& sources = {});
 
 // One line per source, raw lists as found, WPAD last; writes no log records.
-std::vector<std::string> proxy_detection_report(const std::string& url, const ProxySources& sources = {});
+std::vector<std::string> proxy_detection_report(const std::string& url,
+                                                const ProxySources& sources = {});
 
 }  // namespace mervane::proxy

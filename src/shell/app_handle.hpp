@@ -4,9 +4,8 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "appcontext/application_context.hpp"
 #include "shell/file_dialogs.hpp"

@@ -4,8 +4,7 @@
 
 namespace mervane::shell {
 
-CommandChannel::CommandChannel(AppHandle& app, const PluginRegistry& plugins,
-                               InvokeHandler handler)
+CommandChannel::CommandChannel(AppHandle& app, const PluginRegistry& plugins, InvokeHandler handler)
     : app_(app), plugins_(plugins), handler_(std::move(handler)) {}
 
 void CommandChannel::handle(PageCall call, Reply reply) {

@@ -1,11 +1,11 @@
 #include "shell/log_outputs.hpp"
 
+#include <spdlog/details/log_msg.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+
 #include <cstdio>
 #include <memory>
 #include <mutex>
-
-#include <spdlog/details/log_msg.h>
-#include <spdlog/sinks/rotating_file_sink.h>
 
 #include "log/log.hpp"
 #include "platform/os_error.hpp"

@@ -5,10 +5,9 @@
 // function (the window) or through server-sent events at /events (the test host).
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace mervane::shell {
 

@@ -4,10 +4,9 @@
 
 #include <expected>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 #include "appcontext/command_grant.hpp"
 
@@ -42,7 +41,8 @@ struct HttpAnswer {
 HttpAnswer http_answer(const CommandResult& result);
 
 // Reads the arguments of a call from its HTTP body: raw bytes when the content type is
-// application/octet-stream, JSON otherwise (an empty body is an empty object). A JSON body that does not parse is an error text.
+// application/octet-stream, JSON otherwise (an empty body is an empty object). A JSON body that
+// does not parse is an error text.
 std::expected<CallArguments, std::string> call_arguments_from_body(std::string_view content_type,
                                                                    std::string body);
 

@@ -9,8 +9,7 @@ void PluginRegistry::add(Plugin plugin) {
   plugins_.push_back(std::move(plugin));
 }
 
-const PluginCommand* PluginRegistry::find(std::string_view plugin,
-                                          std::string_view command) const {
+const PluginCommand* PluginRegistry::find(std::string_view plugin, std::string_view command) const {
   for (const auto& p : plugins_) {
     if (p.name != plugin) continue;
     auto it = p.commands.find(command);
@@ -42,8 +41,7 @@ std::string PluginRegistry::page_scripts() const {
   return out;
 }
 
-void PluginRegistry::add_command(std::string_view plugin, std::string command,
-                                 PluginCommand body) {
+void PluginRegistry::add_command(std::string_view plugin, std::string command, PluginCommand body) {
   for (auto& p : plugins_) {
     if (p.name == plugin) {
       p.commands.insert_or_assign(std::move(command), std::move(body));

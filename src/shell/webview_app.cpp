@@ -23,8 +23,8 @@ bool is_app_uri(std::string_view uri) {
 }
 
 bool opens_outside(std::string_view uri) {
-  return uri.starts_with("http://") || uri.starts_with("https://") ||
-         uri.starts_with("mailto:") || uri.starts_with("tel:");
+  return uri.starts_with("http://") || uri.starts_with("https://") || uri.starts_with("mailto:") ||
+         uri.starts_with("tel:");
 }
 
 std::string read_stream(GInputStream* stream) {
@@ -42,9 +42,8 @@ std::string read_stream(GInputStream* stream) {
 void finish_request(WebKitURISchemeRequest* request, int status, const std::string& type,
                     std::string body) {
   auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); },
-                                             owned);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -98,8 +97,8 @@ class GtkFileDialogs final : public FileDialogs {
       if (request.file_name) gtk_file_chooser_set_current_name(chooser, request.file_name->c_str());
     }
     auto* held = new Answer(std::move(answer));
-    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response,
-                                                        gpointer data) {
+    g_signal_connect(dialog, "response",
+                     G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
                        std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
                        std::optional<FileDialogItem> item;
                        if (response == GTK_RESPONSE_ACCEPT) {
@@ -297,12 +296,12 @@ struct WebviewApp::Impl final : WindowControl {
 
     if (options.automation) {
       webkit_web_context_set_automation_allowed(web_context, TRUE);
-      g_signal_connect(web_context, "automation-started",
-                       G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session,
-                                      gpointer data) {
-                         static_cast<Impl*>(data)->on_automation_started(session);
-                       }),
-                       this);
+      g_signal_connect(
+          web_context, "automation-started",
+          G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+            static_cast<Impl*>(data)->on_automation_started(session);
+          }),
+          this);
     }
   }
 
@@ -339,16 +338,15 @@ struct WebviewApp::Impl final : WindowControl {
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     const std::string scripts = std::string(page_bridge_script()) + "\n" + plugins.page_scripts();
-    WebKitUserScript* script = webkit_user_script_new(
-        scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 
-    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                        "user-content-manager", content,
-                                        "is-controlled-by-automation",
-                                        options.automation ? TRUE : FALSE, nullptr));
+    view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content,
+        "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, MERVANE_DEVELOPER_TOOLS);
@@ -382,17 +380,17 @@ struct WebviewApp::Impl final : WindowControl {
                        return TRUE;
                      }),
                      this);
-    g_signal_connect(window, "window-state-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event,
-                                    gpointer data) -> gboolean {
-                       auto* self = static_cast<Impl*>(data);
-                       const auto state = event->new_window_state;
-                       self->maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-                       self->minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-                       self->fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-                       return FALSE;
-                     }),
-                     this);
+    g_signal_connect(
+        window, "window-state-event",
+        G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer data) -> gboolean {
+          auto* self = static_cast<Impl*>(data);
+          const auto state = event->new_window_state;
+          self->maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+          self->minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+          self->fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+          return FALSE;
+        }),
+        this);
     g_signal_connect(window, "configure-event",
                      G_CALLBACK(+[](GtkWidget* w, GdkEventConfigure*, gpointer data) -> gboolean {
                        auto* self = static_cast<Impl*>(data);
@@ -416,15 +414,15 @@ struct WebviewApp::Impl final : WindowControl {
                        return decide_policy(decision, type);
                      }),
                      nullptr);
-    g_signal_connect(view, "create",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action,
-                                    gpointer) -> GtkWidget* {
-                       const char* uri =
-                           webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                       if (uri && opens_outside(uri)) (void)open_with_default_handler(uri);
-                       return nullptr;
-                     }),
-                     nullptr);
+    g_signal_connect(
+        view, "create",
+        G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action, gpointer) -> GtkWidget* {
+          const char* uri =
+              webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+          if (uri && opens_outside(uri)) (void)open_with_default_handler(uri);
+          return nullptr;
+        }),
+        nullptr);
     g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
                        static_cast<Impl*>(data)->destroy();
                      }),
@@ -434,9 +432,8 @@ struct WebviewApp::Impl final : WindowControl {
                                     guint time, gpointer) -> gboolean {
                        // Drags from inside the page stay the page's business.
                        if (gtk_drag_get_source_widget(context) != nullptr) return FALSE;
-                       gtk_drag_get_data(widget, context, gdk_atom_intern_static_string(
-                                                              "text/uri-list"),
-                                         time);
+                       gtk_drag_get_data(widget, context,
+                                         gdk_atom_intern_static_string("text/uri-list"), time);
                        return TRUE;
                      }),
                      nullptr);
@@ -462,21 +459,21 @@ struct WebviewApp::Impl final : WindowControl {
                        }
                      }),
                      this);
-    g_signal_connect(view, "load-failed",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
-                                    gpointer) -> gboolean {
-                       log::warn("app_lib", std::string("failed to load ") + uri + ": " +
-                                                error->message);
-                       return FALSE;
-                     }),
-                     nullptr);
-    g_signal_connect(view, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                                    gpointer) {
-                       log::error("app_lib", "the page's web process ended (reason " +
-                                                 std::to_string(static_cast<int>(reason)) + ")");
-                     }),
-                     nullptr);
+    g_signal_connect(
+        view, "load-failed",
+        G_CALLBACK(
+            +[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) -> gboolean {
+              log::warn("app_lib", std::string("failed to load ") + uri + ": " + error->message);
+              return FALSE;
+            }),
+        nullptr);
+    g_signal_connect(
+        view, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+          log::error("app_lib", "the page's web process ended (reason " +
+                                    std::to_string(static_cast<int>(reason)) + ")");
+        }),
+        nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                        auto* self = static_cast<Impl*>(data);
                        self->window = nullptr;
@@ -499,8 +496,8 @@ struct WebviewApp::Impl final : WindowControl {
   static gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-        navigation);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(navigation);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string_view target = uri ? uri : "";
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -552,8 +549,8 @@ struct WebviewApp::Impl final : WindowControl {
     std::string body = read_stream(body_stream);
     if (body_stream) g_object_unref(body_stream);
 
-    const std::string name = appcontext::percent_decode(
-        encoded_name.substr(0, encoded_name.find_first_of("?#")));
+    const std::string name =
+        appcontext::percent_decode(encoded_name.substr(0, encoded_name.find_first_of("?#")));
     auto arguments = call_arguments_from_body(type ? type : "", std::move(body));
     if (!arguments) {
       finish_request(request, 400, "application/json", nlohmann::json(arguments.error()).dump());
@@ -608,8 +605,12 @@ bool WebviewApp::show_window() {
   return true;
 }
 
-void WebviewApp::save_window_state() { impl_->save_state(); }
-void WebviewApp::restore_window_state() { impl_->restore_state(); }
+void WebviewApp::save_window_state() {
+  impl_->save_state();
+}
+void WebviewApp::restore_window_state() {
+  impl_->restore_state();
+}
 
 bool WebviewApp::emit(std::string_view event, const nlohmann::json& payload) {
   const std::string script = event_dispatch_script(event, payload);
@@ -617,7 +618,9 @@ bool WebviewApp::emit(std::string_view event, const nlohmann::json& payload) {
   return true;
 }
 
-FileDialogs& WebviewApp::file_dialogs() { return impl_->dialogs; }
+FileDialogs& WebviewApp::file_dialogs() {
+  return impl_->dialogs;
+}
 
 WindowControl* WebviewApp::window(std::string_view label) {
   if (impl_->window == nullptr || label != impl_->label()) return nullptr;

@@ -1,10 +1,10 @@
 #include "shell/window_state.hpp"
 
-#include <fstream>
-#include <sstream>
-
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "platform/folders.hpp"
 #include "platform/os_error.hpp"
@@ -49,10 +49,14 @@ std::expected<void, std::string> save_window_states(const std::filesystem::path&
                                                     const WindowStates& states) {
   nlohmann::json json = nlohmann::json::object();
   for (const auto& [label, s] : states) {
-    json[label] = {{"width", s.width},         {"height", s.height},
-                   {"x", s.x},                 {"y", s.y},
-                   {"maximized", s.maximized}, {"visible", s.visible},
-                   {"decorated", s.decorated}, {"fullscreen", s.fullscreen}};
+    json[label] = {{"width", s.width},
+                   {"height", s.height},
+                   {"x", s.x},
+                   {"y", s.y},
+                   {"maximized", s.maximized},
+                   {"visible", s.visible},
+                   {"decorated", s.decorated},
+                   {"fullscreen", s.fullscreen}};
   }
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);

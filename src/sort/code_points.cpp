@@ -32,6 +32,8 @@ std::string to_utf8(std::u32string_view code_points) {
   return out;
 }
 
-std::size_t utf8_length(char32_t c) { return static_cast<std::size_t>(U8_LENGTH(c)); }
+std::size_t utf8_length(char32_t c) {
+  return static_cast<std::size_t>(U8_LENGTH(c));
+}
 
 }  // namespace mervane::sort

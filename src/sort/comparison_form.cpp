@@ -19,6 +19,8 @@ std::string upper_case(std::string_view text) {
   return out;
 }
 
-std::string comparison_form(std::string_view text) { return upper_case(normalize_text(text)); }
+std::string comparison_form(std::string_view text) {
+  return upper_case(normalize_text(text));
+}
 
 }  // namespace mervane::sort

@@ -8,7 +8,9 @@
 namespace mervane::sort {
 namespace {
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Separators are gone from the comparison form, so 'A-12-3' has the single run "123".
 std::uint32_t last_number(const std::string& u) {

@@ -16,8 +16,8 @@ namespace mervane::sort {
 inline constexpr std::uint32_t no_number = 0xFFFFFFFF;
 
 struct SortKey {
-  std::size_t group = 0;    // RuleMatch::index
-  std::uint32_t number = 0; // the last run of ASCII digits, or no_number
+  std::size_t group = 0;     // RuleMatch::index
+  std::uint32_t number = 0;  // the last run of ASCII digits, or no_number
 
   auto operator<=>(const SortKey&) const = default;
 };

@@ -8,13 +8,21 @@
 namespace mervane::sort {
 namespace {
 
-bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool is_ascii_digit(char32_t c) {
+  return c >= U'0' && c <= U'9';
+}
 
-bool is_ascii_letter(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
+bool is_ascii_letter(char32_t c) {
+  return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
+}
 
-char32_t ascii_upper(char32_t c) { return (c >= U'a' && c <= U'z') ? c - (U'a' - U'A') : c; }
+char32_t ascii_upper(char32_t c) {
+  return (c >= U'a' && c <= U'z') ? c - (U'a' - U'A') : c;
+}
 
-bool same_ignoring_ascii_case(char32_t a, char32_t b) { return ascii_upper(a) == ascii_upper(b); }
+bool same_ignoring_ascii_case(char32_t a, char32_t b) {
+  return ascii_upper(a) == ascii_upper(b);
+}
 
 std::u32string comparison_points(std::string_view text) {
   return to_code_points(comparison_form(text));
@@ -71,10 +79,14 @@ bool rule_fits(const std::u32string& t, const config::SortRule& rule) {
 
 bool fits_pattern_char(char32_t text_char, char32_t pattern_char) {
   switch (pattern_char) {
-    case U'#': return is_ascii_digit(text_char);
-    case U'@': return is_ascii_letter(text_char);
-    case U'*': return true;
-    default: return same_ignoring_ascii_case(text_char, pattern_char);
+    case U'#':
+      return is_ascii_digit(text_char);
+    case U'@':
+      return is_ascii_letter(text_char);
+    case U'*':
+      return true;
+    default:
+      return same_ignoring_ascii_case(text_char, pattern_char);
   }
 }
 

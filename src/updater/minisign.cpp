@@ -13,8 +13,8 @@ namespace {
 std::optional<std::vector<std::uint8_t>> from_base64(const std::string& text) {
   std::vector<std::uint8_t> bytes(text.size());
   size_t length = 0;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), " \t\r\n", &length, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL) != 0) {
+  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), " \t\r\n", &length,
+                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
     return std::nullopt;
   }
   bytes.resize(length);
@@ -37,8 +37,8 @@ bool ensure_sodium() {
 }
 
 // BLAKE2b-512 of the file, or its whole contents for the original (non-prehashed) form.
-std::expected<std::vector<std::uint8_t>, std::string> signed_message(const std::filesystem::path& file,
-                                                                     bool prehashed) {
+std::expected<std::vector<std::uint8_t>, std::string> signed_message(
+    const std::filesystem::path& file, bool prehashed) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::unexpected("cannot read the update package");
   std::vector<std::uint8_t> out;
@@ -86,7 +86,8 @@ std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(const st
   return key;
 }
 
-std::expected<void, std::string> verify_minisign(const std::filesystem::path& file, const std::string& signature,
+std::expected<void, std::string> verify_minisign(const std::filesystem::path& file,
+                                                 const std::string& signature,
                                                  const MinisignPublicKey& key) {
   if (!ensure_sodium()) return std::unexpected("signature check unavailable");
   std::string text = signature;
@@ -122,7 +123,8 @@ std::expected<void, std::string> verify_minisign(const std::filesystem::path& fi
   std::vector<std::uint8_t> comment(raw, raw + crypto_sign_BYTES);
   const std::string trusted = lines[2].substr(std::string("trusted comment: ").size());
   comment.insert(comment.end(), trusted.begin(), trusted.end());
-  if (crypto_sign_verify_detached(global->data(), comment.data(), comment.size(), key.key.data()) != 0) {
+  if (crypto_sign_verify_detached(global->data(), comment.data(), comment.size(), key.key.data()) !=
+      0) {
     return std::unexpected("the update signature's trusted comment does not match");
   }
   return {};

@@ -22,7 +22,8 @@ std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(const st
 // Checks the file's signature. `signature` is the text of a .minisig file, or that text encoded
 // in base64 as a whole (so that it fits in one JSON string). Both the prehashed (BLAKE2b-512) and
 // the original whole-file form are accepted.
-std::expected<void, std::string> verify_minisign(const std::filesystem::path& file, const std::string& signature,
+std::expected<void, std::string> verify_minisign(const std::filesystem::path& file,
+                                                 const std::string& signature,
                                                  const MinisignPublicKey& key);
 
 }  // namespace mervane::updater

@@ -40,17 +40,19 @@ std::expected<void, std::string> unpack(const fs::path& archive_path, const fs::
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
   std::unique_ptr<archive, WriteDeleter> writer(archive_write_disk_new());
-  archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
-                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+  archive_write_disk_set_options(
+      writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
   if (archive_read_open_filename(reader.get(), archive_path.c_str(), 1 << 16) != ARCHIVE_OK) {
-    return std::unexpected(std::string("cannot open the update package: ") + archive_error_string(reader.get()));
+    return std::unexpected(std::string("cannot open the update package: ") +
+                           archive_error_string(reader.get()));
   }
   archive_entry* entry = nullptr;
   while (true) {
     const int r = archive_read_next_header(reader.get(), &entry);
     if (r == ARCHIVE_EOF) return {};
     if (r != ARCHIVE_OK) {
-      return std::unexpected(std::string("the update package is damaged: ") + archive_error_string(reader.get()));
+      return std::unexpected(std::string("the update package is damaged: ") +
+                             archive_error_string(reader.get()));
     }
     const auto type = archive_entry_filetype(entry);
     if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) {
@@ -65,7 +67,8 @@ std::expected<void, std::string> unpack(const fs::path& archive_path, const fs::
     archive_entry_set_pathname(entry, (into / archive_entry_pathname(entry)).c_str());
     if (hardlink) archive_entry_set_hardlink(entry, (into / hardlink).c_str());
     if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
-      return std::unexpected(std::string("cannot unpack the update package: ") + archive_error_string(writer.get()));
+      return std::unexpected(std::string("cannot unpack the update package: ") +
+                             archive_error_string(writer.get()));
     }
     const void* block = nullptr;
     size_t size = 0;
@@ -73,33 +76,40 @@ std::expected<void, std::string> unpack(const fs::path& archive_path, const fs::
     int data;
     while ((data = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
       if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) {
-        return std::unexpected(std::string("cannot unpack the update package: ") + archive_error_string(writer.get()));
+        return std::unexpected(std::string("cannot unpack the update package: ") +
+                               archive_error_string(writer.get()));
       }
     }
     if (data != ARCHIVE_EOF) {
-      return std::unexpected(std::string("the update package is damaged: ") + archive_error_string(reader.get()));
+      return std::unexpected(std::string("the update package is damaged: ") +
+                             archive_error_string(reader.get()));
     }
     if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
-      return std::unexpected(std::string("cannot unpack the update package: ") + archive_error_string(writer.get()));
+      return std::unexpected(std::string("cannot unpack the update package: ") +
+                             archive_error_string(writer.get()));
     }
   }
 }
 
 // Puts `fresh` where `current` is; afterwards `fresh` names the old folder.
 std::expected<void, std::string> swap_folders(const fs::path& fresh, const fs::path& current) {
-  if (renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, current.c_str(), RENAME_EXCHANGE) == 0) return {};
+  if (renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, current.c_str(), RENAME_EXCHANGE) == 0)
+    return {};
   if (errno != EINVAL && errno != ENOSYS) {
-    return std::unexpected("cannot replace the application folder: " + platform::os_error_text(errno));
+    return std::unexpected("cannot replace the application folder: " +
+                           platform::os_error_text(errno));
   }
   // File systems without an exchanging rename: two renames, undone when the second fails.
   const fs::path parked = fs::path(fresh).concat(".old");
   if (rename(current.c_str(), parked.c_str()) != 0) {
-    return std::unexpected("cannot replace the application folder: " + platform::os_error_text(errno));
+    return std::unexpected("cannot replace the application folder: " +
+                           platform::os_error_text(errno));
   }
   if (rename(fresh.c_str(), current.c_str()) != 0) {
     const int error = errno;
     rename(parked.c_str(), current.c_str());
-    return std::unexpected("cannot replace the application folder: " + platform::os_error_text(error));
+    return std::unexpected("cannot replace the application folder: " +
+                           platform::os_error_text(error));
   }
   rename(parked.c_str(), fresh.c_str());
   return {};
@@ -116,13 +126,15 @@ const InstallTarget& running_application() {
   return target;
 }
 
-std::expected<void, std::string> install_package(const fs::path& archive, const InstallTarget& target) {
+std::expected<void, std::string> install_package(const fs::path& archive,
+                                                 const InstallTarget& target) {
   const fs::path current = target.app_dir.lexically_normal();
   struct stat info {};
   if (current.empty() || stat(current.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     return std::unexpected("the application folder cannot be found");
   }
-  std::string pattern = (current.parent_path() / ("." + current.filename().string() + ".update-XXXXXX")).string();
+  std::string pattern =
+      (current.parent_path() / ("." + current.filename().string() + ".update-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) {
     return std::unexpected("cannot prepare the update: " + platform::os_error_text(errno));
   }

@@ -20,6 +20,7 @@ const InstallTarget& running_application();
 
 // Unpacks the (already verified) gzip tar archive and swaps it in for target.app_dir. On failure
 // the application folder is left as it was and nothing of the attempt remains.
-std::expected<void, std::string> install_package(const std::filesystem::path& archive, const InstallTarget& target);
+std::expected<void, std::string> install_package(const std::filesystem::path& archive,
+                                                 const InstallTarget& target);
 
 }  // namespace mervane::updater

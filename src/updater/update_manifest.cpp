@@ -21,7 +21,8 @@ std::string current_platform() {
   return std::string("linux-") + name.machine;
 }
 
-std::expected<UpdateManifest, std::string> parse_update_manifest(const std::string& json, const std::string& platform) {
+std::expected<UpdateManifest, std::string> parse_update_manifest(const std::string& json,
+                                                                 const std::string& platform) {
   const auto document = nlohmann::json::parse(json, nullptr, false);
   if (document.is_discarded() || !document.is_object()) {
     return std::unexpected("the update manifest is not a JSON object");

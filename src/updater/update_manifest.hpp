@@ -23,6 +23,7 @@ struct UpdateManifest {
 // "linux-x86_64", "linux-aarch64", ...
 std::string current_platform();
 
-std::expected<UpdateManifest, std::string> parse_update_manifest(const std::string& json, const std::string& platform);
+std::expected<UpdateManifest, std::string> parse_update_manifest(const std::string& json,
+                                                                 const std::string& platform);
 
 }  // namespace mervane::updater

@@ -21,8 +21,10 @@ namespace {
 
 constexpr std::size_t kMaxManifestSize = 1 << 20;
 
-std::expected<http::Client, std::string> client_for(const CheckOptions& options, std::chrono::milliseconds timeout) {
-  http::ClientSettings settings{.timeout = timeout, .user_agent = "Mervane-Updater/1.0", .headers = options.headers};
+std::expected<http::Client, std::string> client_for(const CheckOptions& options,
+                                                    std::chrono::milliseconds timeout) {
+  http::ClientSettings settings{
+      .timeout = timeout, .user_agent = "Mervane-Updater/1.0", .headers = options.headers};
   if (options.proxy) {
     auto proxy = http::make_proxy(*options.proxy);
     if (!proxy) return std::unexpected(proxy.error().detailed_text());
@@ -37,7 +39,8 @@ std::expected<http::Client, std::string> client_for(const CheckOptions& options,
 std::expected<fs::path, std::string> make_download_file(std::ofstream& out) {
   std::string pattern = (fs::temp_directory_path() / "mervane-update-XXXXXX").string();
   const int fd = mkstemp(pattern.data());
-  if (fd < 0) return std::unexpected("cannot store the update package: " + platform::os_error_text(errno));
+  if (fd < 0)
+    return std::unexpected("cannot store the update package: " + platform::os_error_text(errno));
   close(fd);
   out.open(pattern, std::ios::binary | std::ios::trunc);
   if (!out) return std::unexpected("cannot store the update package");
@@ -56,7 +59,8 @@ UpdaterSettings default_updater_settings() {
 
 std::expected<std::optional<Update>, std::string> check_for_update(const UpdaterSettings& settings,
                                                                    const CheckOptions& options) {
-  if (settings.endpoint.empty()) return std::unexpected("no update endpoint is configured in this build");
+  if (settings.endpoint.empty())
+    return std::unexpected("no update endpoint is configured in this build");
   auto client = client_for(options, options.timeout);
   if (!client) return std::unexpected(client.error());
   auto response = client->get(settings.endpoint, kMaxManifestSize);
@@ -64,7 +68,9 @@ std::expected<std::optional<Update>, std::string> check_for_update(const Updater
   auto manifest = parse_update_manifest(response->body, settings.platform);
   if (!manifest) return std::unexpected(manifest.error());
   const auto offered = parse_semantic_version(manifest->version);
-  if (!offered) return std::unexpected("the update manifest's version \"" + manifest->version + "\" is not valid");
+  if (!offered)
+    return std::unexpected("the update manifest's version \"" + manifest->version +
+                           "\" is not valid");
   const auto running = parse_semantic_version(settings.current_version);
   if (!running) return std::unexpected("the application's version is not valid");
   if (*offered <= *running) return std::optional<Update>();
@@ -80,9 +86,9 @@ std::expected<std::optional<Update>, std::string> check_for_update(const Updater
                 .fetched_with = options};
 }
 
-std::expected<void, std::string> download_and_install(const UpdaterSettings& settings, const Update& update,
-                                                      const std::function<void(const DownloadEvent&)>& on_event,
-                                                      std::chrono::milliseconds timeout) {
+std::expected<void, std::string> download_and_install(
+    const UpdaterSettings& settings, const Update& update,
+    const std::function<void(const DownloadEvent&)>& on_event, std::chrono::milliseconds timeout) {
   // Without a key nothing could be verified, so nothing is even downloaded.
   const auto key = parse_minisign_public_key(settings.public_key);
   if (!key) return std::unexpected(key.error());
@@ -102,7 +108,8 @@ std::expected<void, std::string> download_and_install(const UpdaterSettings& set
 
   bool write_failed = false;
   const http::StreamHandlers handlers{
-      .on_head = [&](int, std::optional<std::uint64_t> length) { on_event(DownloadStarted{length}); },
+      .on_head = [&](int,
+                     std::optional<std::uint64_t> length) { on_event(DownloadStarted{length}); },
       .on_chunk =
           [&](std::span<const char> chunk) {
             out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));

@@ -61,8 +61,8 @@ std::expected<std::optional<Update>, std::string> check_for_update(const Updater
 
 // Events: Started once, Progress per received chunk, Finished when the download is complete (before
 // the signature check and the installation). On any error the application folder is unchanged.
-std::expected<void, std::string> download_and_install(const UpdaterSettings& settings, const Update& update,
-                                                      const std::function<void(const DownloadEvent&)>& on_event,
-                                                      std::chrono::milliseconds timeout);
+std::expected<void, std::string> download_and_install(
+    const UpdaterSettings& settings, const Update& update,
+    const std::function<void(const DownloadEvent&)>& on_event, std::chrono::milliseconds timeout);
 
 }  // namespace mervane::updater

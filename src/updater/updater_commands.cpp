@@ -3,21 +3,24 @@
 namespace mervane::updater {
 namespace {
 
-std::expected<std::chrono::milliseconds, std::string> timeout_arg(const nlohmann::json& args,
-                                                                  std::chrono::milliseconds fallback) {
+std::expected<std::chrono::milliseconds, std::string> timeout_arg(
+    const nlohmann::json& args, std::chrono::milliseconds fallback) {
   const auto it = args.find("timeout");
   if (it == args.end() || it->is_null()) return fallback;
   if (!it->is_number_integer() || it->get<std::int64_t>() <= 0) {
-    return std::unexpected("invalid updater argument `timeout`: expected a positive number of milliseconds");
+    return std::unexpected(
+        "invalid updater argument `timeout`: expected a positive number of milliseconds");
   }
   return std::chrono::milliseconds(it->get<std::uint64_t>());
 }
 
-std::expected<std::vector<std::pair<std::string, std::string>>, std::string> headers_arg(const nlohmann::json& args) {
+std::expected<std::vector<std::pair<std::string, std::string>>, std::string> headers_arg(
+    const nlohmann::json& args) {
   std::vector<std::pair<std::string, std::string>> headers;
   const auto it = args.find("headers");
   if (it == args.end() || it->is_null()) return headers;
-  const auto bad = std::unexpected(std::string("invalid updater argument `headers`: expected names and texts"));
+  const auto bad =
+      std::unexpected(std::string("invalid updater argument `headers`: expected names and texts"));
   if (it->is_object()) {
     for (const auto& [name, value] : it->items()) {
       if (!value.is_string()) return bad;
@@ -27,7 +30,8 @@ std::expected<std::vector<std::pair<std::string, std::string>>, std::string> hea
   }
   if (!it->is_array()) return bad;
   for (const auto& pair : *it) {
-    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) return bad;
+    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+      return bad;
     headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
   }
   return headers;
@@ -49,7 +53,8 @@ std::expected<nlohmann::json, std::string> UpdaterCommands::check(const nlohmann
   if (!headers) return std::unexpected(headers.error());
   options.headers = std::move(*headers);
   if (const auto proxy = args.find("proxy"); proxy != args.end() && !proxy->is_null()) {
-    if (!proxy->is_string()) return std::unexpected("invalid updater argument `proxy`: expected a text");
+    if (!proxy->is_string())
+      return std::unexpected("invalid updater argument `proxy`: expected a text");
     options.proxy = proxy->get<std::string>();
   }
   auto found = check_for_update(settings_, options);
@@ -87,8 +92,10 @@ std::expected<nlohmann::json, std::string> UpdaterCommands::download_and_install
       [&](const DownloadEvent& event) {
         if (const auto* started = std::get_if<DownloadStarted>(&event)) {
           emit({{"event", "Started"},
-                {"data", {{"contentLength", started->content_length ? nlohmann::json(*started->content_length)
-                                                                    : nlohmann::json(nullptr)}}}});
+                {"data",
+                 {{"contentLength", started->content_length
+                                        ? nlohmann::json(*started->content_length)
+                                        : nlohmann::json(nullptr)}}}});
         } else if (const auto* progress = std::get_if<DownloadProgress>(&event)) {
           emit({{"event", "Progress"}, {"data", {{"chunkLength", progress->chunk_length}}}});
         } else {

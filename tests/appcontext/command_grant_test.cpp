@@ -15,9 +15,9 @@ TEST(CommandGrant, TheApplicationsTable) {
                               "plugin:updater|download_and_install", "plugin:sentry|envelope"}) {
     EXPECT_TRUE(grants.allows(allowed, page)) << allowed;
   }
-  for (const char* refused : {"plugin:process|exit", "plugin:window|hide", "plugin:window|show",
-                              "plugin:window|set_size", "plugin:log|log", "plugin:shell|execute",
-                              "load_pdf"}) {
+  for (const char* refused :
+       {"plugin:process|exit", "plugin:window|hide", "plugin:window|show", "plugin:window|set_size",
+        "plugin:log|log", "plugin:shell|execute", "load_pdf"}) {
     EXPECT_FALSE(grants.allows(refused, page)) << refused;
   }
   // Grants hold only for the own origin and the window "main".

@@ -1,13 +1,12 @@
 // Lookups of the embedded page: the fallbacks, path cleaning, damaged blobs, and the script
 // hashes of the table this build embedded.
-#include <gtest/gtest.h>
+#include "appcontext/serve_asset.hpp"
 
 #include <brotli/encode.h>
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <set>
-
-#include "appcontext/serve_asset.hpp"
 
 namespace {
 
@@ -28,8 +27,8 @@ class Fixture {
  public:
   Fixture(std::initializer_list<std::pair<std::string, std::string>> files) {
     for (const auto& [key, content] : files) {
-      const std::string blob = content == "<damaged>" ? std::string("\x1b\xff\x00\x12", 4)
-                                                      : compress(content);
+      const std::string blob =
+          content == "<damaged>" ? std::string("\x1b\xff\x00\x12", 4) : compress(content);
       keys_.push_back(key);
       offsets_.emplace_back(blob_.size(), blob.size());
       blob_ += blob;

@@ -1,8 +1,8 @@
 #include "common/guarded_lock.hpp"
 
-#include <stdexcept>
-
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace mervane::common {
 namespace {

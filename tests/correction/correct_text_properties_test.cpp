@@ -23,8 +23,8 @@ std::vector<SortRule> random_rules(std::mt19937& rng) {
   for (int r = std::uniform_int_distribution<int>(0, 4)(rng); r > 0; --r) {
     testing::Rule rule(testing::random_text(rng, 3));
     if (rng() % 2) rule.sub(testing::random_text(rng, 2));
-    if (rng() % 3) rule.pattern(rng() % 2 ? patterns[rng() % patterns.size()]
-                                          : testing::random_text(rng, 8));
+    if (rng() % 3)
+      rule.pattern(rng() % 2 ? patterns[rng() % patterns.size()] : testing::random_text(rng, 8));
     rules.push_back(rule);
   }
   return rules;

@@ -52,7 +52,19 @@ TEST(CorrectText, Cases) {
       {"every look-alike under #",
        {Rule("").sub("X").pattern("X" + std::string(34, '#'))},
        "XCDOQUIJL![]{}|RZEAHSGFTBPKMNVWXY09",
-       "X" "00000" "111111111" "22" "3" "44" "5" "6" "77" "8" "9" "KMNVWXY" "09",
+       "X"
+       "00000"
+       "111111111"
+       "22"
+       "3"
+       "44"
+       "5"
+       "6"
+       "77"
+       "8"
+       "9"
+       "KMNVWXY"
+       "09",
        R"(Some(("", Some("X##################################"))))"},
       {"every digit under @",
        {Rule("X").pattern("X@@@@@@@@@@*")},
@@ -90,7 +102,11 @@ TEST(CorrectText, Cases) {
        "ABC0",
        R"(Some(("AB", Some("@@@#"))))"},
       {"lower-case prefix compared as stored", {Rule("ab").pattern("@@#")}, "ABO", "ABO", none},
-      {"lower-case sub compared as stored", {Rule("A").sub("b").pattern("@@#")}, "ABO", "ABO", none},
+      {"lower-case sub compared as stored",
+       {Rule("A").sub("b").pattern("@@#")},
+       "ABO",
+       "ABO",
+       none},
       {"empty candidate passed over", {Rule("").pattern("#")}, "O", "O", none},
       {"accepted rule without a pattern", {Rule("AB")}, "ab-O1", "ABO1", R"(Some(("AB", None)))"},
       {"accepted rule with an empty pattern",
@@ -104,14 +120,19 @@ TEST(CorrectText, Cases) {
        "図面O",
        "図面0",
        R"(Some(("図X", Some("*@#"))))"},
-      {"non-ASCII candidate", {Rule("図").pattern("*-#")}, "図O", "図-0", R"(Some(("図", Some("*-#"))))"},
+      {"non-ASCII candidate",
+       {Rule("図").pattern("*-#")},
+       "図O",
+       "図-0",
+       R"(Some(("図", Some("*-#"))))"},
   };
   for (const auto& c : cases) {
     log::Capture capture;
     EXPECT_EQ(correct_text(c.text, c.rules), c.expected) << c.why;
     const auto records = capture.records();
     ASSERT_EQ(records.size(), 2u) << c.why;
-    EXPECT_EQ(records[1], "[app_lib::correction][INFO] [OCR補正] best_rule=" + std::string(c.best_rule))
+    EXPECT_EQ(records[1],
+              "[app_lib::correction][INFO] [OCR補正] best_rule=" + std::string(c.best_rule))
         << c.why;
   }
 }
@@ -129,8 +150,9 @@ TEST(CorrectText, FirstLogLineQuotesTheThreeForms) {
   log::Capture capture;
   correct_text("ab-\"1\"\t2", {});
   ASSERT_FALSE(capture.records().empty());
-  EXPECT_EQ(capture.records()[0],
-            R"([app_lib::correction][INFO] [OCR補正] raw="ab-\"1\"\t2", cleaned="ab\"1\"2", upper="AB\"1\"2")");
+  EXPECT_EQ(
+      capture.records()[0],
+      R"([app_lib::correction][INFO] [OCR補正] raw="ab-\"1\"\t2", cleaned="ab\"1\"2", upper="AB\"1\"2")");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // sends it to a loopback HTTPS receiver; lldb must be able to read the dump.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -15,13 +16,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "crash/bridge.hpp"
 #include "https_receiver.hpp"
@@ -44,7 +43,7 @@ bool ptrace_allowed() {
 }
 
 struct VictimRun {
-  int status = -1;           // the victim's wait status
+  int status = -1;  // the victim's wait status
   pid_t reporter = -1;
   std::optional<int> reporter_status;
   std::chrono::steady_clock::duration reporter_after_victim{};
@@ -70,7 +69,8 @@ std::vector<EnvelopeItem> parse_envelope(const std::string& body) {
 }
 
 std::string lldb_report(const fs::path& dump) {
-  std::string command = "lldb -b -c '" + dump.string() + "' -o 'thread list' -o bt -o 'image list' 2>&1";
+  std::string command =
+      "lldb -b -c '" + dump.string() + "' -o 'thread list' -o bt -o 'image list' 2>&1";
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char chunk[4096];
@@ -142,7 +142,8 @@ class CrashCapture : public ::testing::Test {
   }
 
   std::string dsn(const HttpsReceiver& receiver) const {
-    return "https://0123456789abcdef0123456789abcdef@127.0.0.1:" + std::to_string(receiver.port()) + "/42";
+    return "https://0123456789abcdef0123456789abcdef@127.0.0.1:" + std::to_string(receiver.port()) +
+           "/42";
   }
 
   void expect_reporter_ended_well(const VictimRun& run) {
@@ -160,7 +161,9 @@ struct CrashKind {
   std::string stop_reason;
   std::string function;
 };
-void PrintTo(const CrashKind& kind, std::ostream* out) { *out << kind.mode; }
+void PrintTo(const CrashKind& kind, std::ostream* out) {
+  *out << kind.mode;
+}
 
 class CrashKinds : public CrashCapture, public ::testing::WithParamInterface<CrashKind> {};
 
@@ -177,8 +180,9 @@ TEST_P(CrashKinds, DumpIsSentWithBreadcrumbsAndReadableByLldb) {
   const auto requests = receiver.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "/api/42/envelope/");
-  EXPECT_NE(requests[0].headers.at("x-sentry-auth").find("sentry_key=0123456789abcdef0123456789abcdef"),
-            std::string::npos);
+  EXPECT_NE(
+      requests[0].headers.at("x-sentry-auth").find("sentry_key=0123456789abcdef0123456789abcdef"),
+      std::string::npos);
   const auto items = parse_envelope(requests[0].body);
   ASSERT_EQ(items.size(), 2u);
   const auto event = nlohmann::json::parse(items[0].payload);
@@ -192,7 +196,8 @@ TEST_P(CrashKinds, DumpIsSentWithBreadcrumbsAndReadableByLldb) {
   EXPECT_TRUE(dumps().empty()) << "an accepted report is not kept";
 
   if (!ptrace_allowed())
-    GTEST_SKIP() << "this kernel forbids ptrace, so dumps hold no stacks; the lldb check is skipped";
+    GTEST_SKIP()
+        << "this kernel forbids ptrace, so dumps hold no stacks; the lldb check is skipped";
   const fs::path dump = dir_ / "received.dmp";
   std::ofstream(dump, std::ios::binary) << items[1].payload;
   const std::string report = lldb_report(dump);
@@ -217,7 +222,8 @@ TEST_F(CrashCapture, WithoutDestinationTheDumpStaysInCrashes) {
   expect_reporter_ended_well(run);
   const auto found = dumps();
   ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(fs::status(found[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(found[0]).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   std::ifstream in(found[0], std::ios::binary);
   char magic[4] = {};
   in.read(magic, 4);
@@ -294,7 +300,8 @@ TEST_F(CrashCapture, PageEnvelopeIsUploadedAsGiven) {
 }
 
 TEST_F(CrashCapture, PageEnvelopesWaitingForASilentServiceAreCapped) {
-  // A service that takes connections but never answers holds the sending thread on its first upload.
+  // A service that takes connections but never answers holds the sending thread on its first
+  // upload.
   int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -303,8 +310,8 @@ TEST_F(CrashCapture, PageEnvelopesWaitingForASilentServiceAreCapped) {
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
   ASSERT_EQ(listen(listener, 8), 0);
   getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-  const std::string silent =
-      "https://0123456789abcdef0123456789abcdef@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/42";
+  const std::string silent = "https://0123456789abcdef0123456789abcdef@127.0.0.1:" +
+                             std::to_string(ntohs(address.sin_port)) + "/42";
   auto client = mervane::crash::Client::create({silent, "mervane@0.4.0", {}});
   ASSERT_TRUE(client);
   std::size_t queued = 0;

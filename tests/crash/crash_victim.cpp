@@ -28,10 +28,14 @@ __attribute__((noinline)) void crash_by_segfault() {
   *nowhere = 42;
 }
 
-__attribute__((noinline)) void crash_by_abort() { std::abort(); }
+__attribute__((noinline)) void crash_by_abort() {
+  std::abort();
+}
 
 // A breakpoint left in the code: the trap resumes after the instruction instead of faulting again.
-__attribute__((noinline)) void crash_by_trap() { __asm__ volatile("int3"); }
+__attribute__((noinline)) void crash_by_trap() {
+  __asm__ volatile("int3");
+}
 
 __attribute__((noinline)) void crash_on_thread() {
   mervane::crash::protect_this_thread();
@@ -39,7 +43,9 @@ __attribute__((noinline)) void crash_on_thread() {
 }
 
 // A handler the program had before crash capture started: it must still get the signal.
-void earlier_handler(int) { _exit(7); }
+void earlier_handler(int) {
+  _exit(7);
+}
 
 volatile int stop_depth = -1;  // never reached; keeps the compiler from calling this endless
 
@@ -72,7 +78,9 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   for (int i = 0; i < 3; ++i)
-    breadcrumb_command(client->get(), {{"breadcrumb", {{"category", "console"}, {"message", "crumb " + std::to_string(i)}}}});
+    breadcrumb_command(
+        client->get(),
+        {{"breadcrumb", {{"category", "console"}, {"message", "crumb " + std::to_string(i)}}}});
 
   if (mode == "segfault") crash_by_segfault();
   if (mode == "abort") crash_by_abort();

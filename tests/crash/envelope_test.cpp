@@ -1,14 +1,15 @@
 #include "crash/envelope.hpp"
 
-#include <csignal>
-
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace mervane::crash {
 namespace {
 
 TEST(Envelope, EventAndBinaryAttachmentAreFramedByTheirLengths) {
-  const nlohmann::json event = {{"event_id", "0123456789abcdef0123456789abcdef"}, {"message", "a\nb"}};
+  const nlohmann::json event = {{"event_id", "0123456789abcdef0123456789abcdef"},
+                                {"message", "a\nb"}};
   const std::vector<std::uint8_t> dump = {'M', 'D', 'M', 'P', '\n', 0, 0xff, '\n'};
   const Attachment attachment{"minidump.dmp", "event.minidump", dump};
   const std::string envelope = event_envelope(event, "https://k@host/1", {&attachment, 1});

@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <sstream>
 
-HttpsReceiver::HttpsReceiver(const std::filesystem::path& cert, const std::filesystem::path& key, int status)
+HttpsReceiver::HttpsReceiver(const std::filesystem::path& cert, const std::filesystem::path& key,
+                             int status)
     : status_(status) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   SSL_CTX_use_certificate_file(ctx, cert.c_str(), SSL_FILETYPE_PEM);
@@ -71,7 +72,8 @@ void HttpsReceiver::handle(int fd) {
     int got = SSL_read(ssl, chunk, sizeof chunk);
     if (got <= 0) break;
     data.append(chunk, static_cast<std::size_t>(got));
-    if (header_end == std::string::npos && (header_end = data.find("\r\n\r\n")) != std::string::npos) {
+    if (header_end == std::string::npos &&
+        (header_end = data.find("\r\n\r\n")) != std::string::npos) {
       std::istringstream lines(data.substr(0, header_end));
       std::string line;
       std::getline(lines, line);
@@ -85,7 +87,9 @@ void HttpsReceiver::handle(int fd) {
         std::transform(name.begin(), name.end(), name.begin(), ::tolower);
         request.headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
       }
-      wanted = request.headers.count("content-length") ? std::stoul(request.headers["content-length"]) : 0;
+      wanted = request.headers.count("content-length")
+                   ? std::stoul(request.headers["content-length"])
+                   : 0;
     }
     if (header_end != std::string::npos && data.size() >= header_end + 4 + wanted) break;
   }
@@ -96,8 +100,10 @@ void HttpsReceiver::handle(int fd) {
       requests_.push_back(std::move(request));
     }
     const std::string body = "{}";
-    const std::string answer = "HTTP/1.1 " + std::to_string(status_) + " X\r\nContent-Type: application/json\r\n"
-                               "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    const std::string answer = "HTTP/1.1 " + std::to_string(status_) +
+                               " X\r\nContent-Type: application/json\r\n"
+                               "Content-Length: " +
+                               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
   }
   SSL_shutdown(ssl);
@@ -105,9 +111,10 @@ void HttpsReceiver::handle(int fd) {
 }
 
 bool make_loopback_certificate(const std::filesystem::path& folder) {
-  const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-                              "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                              (folder / "key.pem").string() + "' -out '" + (folder / "cert.pem").string() +
-                              "' >/dev/null 2>&1";
+  const std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+      "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+      (folder / "key.pem").string() + "' -out '" + (folder / "cert.pem").string() +
+      "' >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }

@@ -1,9 +1,9 @@
 #include "crash/minidump_writer.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <map>
-
-#include <gtest/gtest.h>
 
 namespace mervane::crash {
 namespace {
@@ -71,11 +71,13 @@ TEST(MinidumpWriter, HeaderAndEveryStreamAreWhereTheDirectorySays) {
   EXPECT_EQ(r.at<std::uint32_t>(20), 1700000000u);
   const auto streams = r.streams();
   EXPECT_EQ(streams.size(), 10u);
-  for (auto [type, location] : streams) EXPECT_LE(location.second + location.first, bytes.size()) << type;
+  for (auto [type, location] : streams)
+    EXPECT_LE(location.second + location.first, bytes.size()) << type;
 
   // Linux text streams carry /proc contents unchanged, embedded NULs included.
   auto [cmd_size, cmd_rva] = streams.at(minidump::linux_cmdline_stream);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + cmd_rva), cmd_size), sample().cmdline);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + cmd_rva), cmd_size),
+            sample().cmdline);
   auto [status_size, status_rva] = streams.at(minidump::linux_proc_status_stream);
   EXPECT_EQ(status_size, sample().status.size());
   EXPECT_EQ(bytes[status_rva], 'N');
@@ -150,7 +152,8 @@ TEST(MinidumpWriter, EmptySnapshotStillMakesAWellFormedFile) {
   const auto bytes = write_minidump(ProcessSnapshot{});
   Reader r{bytes};
   EXPECT_EQ(r.at<std::uint32_t>(0), minidump::signature);
-  for (auto [type, location] : r.streams()) EXPECT_LE(location.second + location.first, bytes.size()) << type;
+  for (auto [type, location] : r.streams())
+    EXPECT_LE(location.second + location.first, bytes.size()) << type;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "crash/panic.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "crash/release_name.hpp"
 #include "log/log_capture.hpp"
@@ -12,7 +12,9 @@
 namespace mervane::crash {
 namespace {
 
-TEST(ReleaseName, IsPackageAtVersion) { EXPECT_EQ(init_release_name(), "mervane@0.4.0"); }
+TEST(ReleaseName, IsPackageAtVersion) {
+  EXPECT_EQ(init_release_name(), "mervane@0.4.0");
+}
 
 TEST(LogPanic, WritesOneErrorRecordOnlyWhenLoggingIsOn) {
   const PanicInfo with_text{"src/lib/run.cpp", 12, 5, "invalid value for DSN"};
@@ -21,8 +23,9 @@ TEST(LogPanic, WritesOneErrorRecordOnlyWhenLoggingIsOn) {
   log_panic(with_text);
   log_panic(PanicInfo{"src/lib/run.cpp", 3, 1, std::nullopt});
   EXPECT_EQ(capture.records(),
-            (std::vector<std::string>{"[app_lib][ERROR] [PANIC] panicked at src/lib/run.cpp:12:5:\ninvalid value for DSN",
-                                      "[app_lib][ERROR] [PANIC] panicked at src/lib/run.cpp:3:1"}));
+            (std::vector<std::string>{
+                "[app_lib][ERROR] [PANIC] panicked at src/lib/run.cpp:12:5:\ninvalid value for DSN",
+                "[app_lib][ERROR] [PANIC] panicked at src/lib/run.cpp:3:1"}));
 }
 
 // The death tests' children print their log lines to standard error so the parent can see them.

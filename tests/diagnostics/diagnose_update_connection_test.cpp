@@ -19,7 +19,8 @@ using test::Request;
 class DiagnoseUpdateConnection : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+      unsetenv(name);
   }
 
   static DiagnosticSetup setup(std::string url, std::optional<std::string> proxy = std::nullopt) {
@@ -44,7 +45,8 @@ TEST_F(DiagnoseUpdateConnection, AnAnswerWithoutProxyIsASuccess) {
   const auto diagnosis = diagnose_update_connection(setup(server.url("/latest.json")));
   EXPECT_EQ(serialize_connection_diagnosis(diagnosis),
             R"({"proxy_used":false,"tls_ok":true,"http_status":200,"error_code":null})");
-  EXPECT_EQ(last_record(capture), "[app_lib::diagnostics][INFO] [diagnostics] result: tls_ok=true, error_code=None");
+  EXPECT_EQ(last_record(capture),
+            "[app_lib::diagnostics][INFO] [diagnostics] result: tls_ok=true, error_code=None");
   EXPECT_TRUE(logged(capture, "[diagnostics] プロキシなし、直接接続を使用"));
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].method, "GET");
@@ -55,17 +57,21 @@ TEST_F(DiagnoseUpdateConnection, AnErrorStatusThroughTheProxyIsNotRetried) {
   LocalServer manifest([](const Request&) { return Reply{.status = 404}; });
   // A forward proxy receives the absolute address and answers for the server.
   LocalServer proxy([](const Request& request) {
-    return request.target.starts_with("http://") ? Reply{.status = 404, .body = "blocked"} : Reply{.status = 400};
+    return request.target.starts_with("http://") ? Reply{.status = 404, .body = "blocked"}
+                                                 : Reply{.status = 400};
   });
   log::Capture capture;
-  const auto diagnosis = diagnose_update_connection(setup(manifest.url("/latest.json"), proxy.url()));
+  const auto diagnosis =
+      diagnose_update_connection(setup(manifest.url("/latest.json"), proxy.url()));
   EXPECT_EQ(serialize_connection_diagnosis(diagnosis),
             R"({"proxy_used":true,"tls_ok":true,"http_status":404,"error_code":"HttpError"})");
   EXPECT_EQ(proxy.requests().size(), 1u);
   EXPECT_TRUE(manifest.requests().empty());
   EXPECT_TRUE(logged(capture, "[diagnostics] プロキシ適用: " + proxy.url()));
   EXPECT_FALSE(logged(capture, "retrying without proxy"));
-  EXPECT_EQ(last_record(capture), "[app_lib::diagnostics][INFO] [diagnostics] result: tls_ok=true, error_code=Some(HttpError)");
+  EXPECT_EQ(
+      last_record(capture),
+      "[app_lib::diagnostics][INFO] [diagnostics] result: tls_ok=true, error_code=Some(HttpError)");
 }
 
 TEST_F(DiagnoseUpdateConnection, ATimeOutThroughTheProxyStaysTheAnswerWhenTheDirectRetrySucceeds) {
@@ -75,8 +81,9 @@ TEST_F(DiagnoseUpdateConnection, ATimeOutThroughTheProxyStaysTheAnswerWhenTheDir
   short_setup.timeout = 300ms;
   log::Capture capture;
   const auto diagnosis = diagnose_update_connection(short_setup);
-  EXPECT_EQ(serialize_connection_diagnosis(diagnosis),
-            R"({"proxy_used":true,"tls_ok":false,"http_status":null,"error_code":"ConnectionTimeout"})");
+  EXPECT_EQ(
+      serialize_connection_diagnosis(diagnosis),
+      R"({"proxy_used":true,"tls_ok":false,"http_status":null,"error_code":"ConnectionTimeout"})");
   EXPECT_TRUE(logged(capture, "[diagnostics] retrying without proxy..."));
   EXPECT_TRUE(logged(capture, "[diagnostics] direct: TLS OK, HTTP 200"));
   EXPECT_EQ(manifest.requests().size(), 1u);
@@ -107,14 +114,16 @@ TEST_F(DiagnoseUpdateConnection, FailuresAreSortedByCause) {
 }
 
 TEST_F(DiagnoseUpdateConnection, AnUnusableProxyIsLoggedAndTheFailureRetriedWithoutAnyProxy) {
-  const std::string refused = "http://127.0.0.1:" + std::to_string(test::closed_port()) + "/latest.json";
+  const std::string refused =
+      "http://127.0.0.1:" + std::to_string(test::closed_port()) + "/latest.json";
   log::Capture capture;
   const auto diagnosis = diagnose_update_connection(setup(refused, "http://;"));
   EXPECT_TRUE(diagnosis.proxy_used);
   EXPECT_EQ(diagnosis.error_code, ConnectionRefused);
   EXPECT_TRUE(logged(capture, "[WARN] [diagnostics] proxy config error: builder error"));
   EXPECT_TRUE(logged(capture, "(url=http://;)"));
-  EXPECT_TRUE(logged(capture, "[diagnostics] direct also failed: error sending request for url (" + refused + ")"));
+  EXPECT_TRUE(logged(capture, "[diagnostics] direct also failed: error sending request for url (" +
+                                  refused + ")"));
   EXPECT_TRUE(logged(capture, "(classified=ConnectionRefused)"));
 }
 
@@ -125,7 +134,8 @@ TEST_F(DiagnoseUpdateConnection, AClientThatCannotBeBuiltIsANetworkErrorWithoutR
   const auto diagnosis = diagnose_update_connection(broken);
   EXPECT_EQ(serialize_connection_diagnosis(diagnosis),
             R"({"proxy_used":true,"tls_ok":false,"http_status":null,"error_code":"NetworkError"})");
-  EXPECT_EQ(last_record(capture), "[app_lib::diagnostics][ERROR] [diagnostics] client build failed: builder error");
+  EXPECT_EQ(last_record(capture),
+            "[app_lib::diagnostics][ERROR] [diagnostics] client build failed: builder error");
   EXPECT_FALSE(logged(capture, "result:"));
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "lib/dialog_commands.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "testhost_process.hpp"
@@ -132,7 +131,8 @@ TEST_F(InvokeHandlerTest, ImportAndExportOfSettingsFiles) {
   const auto dir = host().home();
   write_file(dir / "valid.json", R"({"sort_rules": [], "ocr_region": {"x": 0.1, "y": 0.2,
       "w": 0.3, "h": 0.4}, "check_updates": false})");
-  auto imported = host().call("import_config", json{{"path", (dir / "valid.json").string()}}.dump());
+  auto imported =
+      host().call("import_config", json{{"path", (dir / "valid.json").string()}}.dump());
   ASSERT_EQ(imported.status, 200) << imported.body;
   json record = json::parse(imported.body);
   EXPECT_EQ(record["check_updates"], false);
@@ -146,9 +146,9 @@ TEST_F(InvokeHandlerTest, ImportAndExportOfSettingsFiles) {
   EXPECT_EQ(json::parse(text), record);
   EXPECT_NE(text.back(), '\n');
 
-  EXPECT_EQ(error_of("export_config",
-                     json{{"path", (dir / "missing" / "out.json").string()}}.dump()),
-            "ファイルの書き込みに失敗: No such file or directory (os error 2)");
+  EXPECT_EQ(
+      error_of("export_config", json{{"path", (dir / "missing" / "out.json").string()}}.dump()),
+      "ファイルの書き込みに失敗: No such file or directory (os error 2)");
   EXPECT_EQ(error_of("import_config", json{{"path", (dir / "absent.json").string()}}.dump()),
             "ファイルの読み込みに失敗: No such file or directory (os error 2)");
   write_file(dir / "latin1.json", "{\"a\": \"\xE9\"}");
@@ -162,9 +162,17 @@ TEST_F(InvokeHandlerTest, ImportAndExportOfSettingsFiles) {
   // A failed import leaves the stored settings alone.
   EXPECT_EQ(json::parse(host().call("get_sort_config").body), record);
 
-  ASSERT_EQ(host().call("save_sort_config", json{{"config", json::parse(
-      host().call("import_config", json{{"path", (dir / "out.json").string()}}.dump()).body)}}
-      .dump()).status, 200);
+  ASSERT_EQ(
+      host()
+          .call("save_sort_config",
+                json{{"config",
+                      json::parse(host()
+                                      .call("import_config",
+                                            json{{"path", (dir / "out.json").string()}}.dump())
+                                      .body)}}
+                    .dump())
+          .status,
+      200);
 }
 
 TEST_F(InvokeHandlerTest, FileDialogsAnswerTheChosenPathOrNull) {
@@ -172,8 +180,8 @@ TEST_F(InvokeHandlerTest, FileDialogsAnswerTheChosenPathOrNull) {
   struct Case {
     std::string command;
     std::string args;
-    json queued;       // what the "user" chooses
-    json expected;     // the command's answer
+    json queued;    // what the "user" chooses
+    json expected;  // the command's answer
   };
   const Case cases[] = {
       {"open_file_dialog", R"({"ignored": 1})", nullptr, nullptr},
@@ -184,8 +192,8 @@ TEST_F(InvokeHandlerTest, FileDialogsAnswerTheChosenPathOrNull) {
       {"open_file_dialog", "{}", json{{"url", "https://example.invalid/a.pdf"}}, ""},
   };
   for (const auto& c : cases) {
-    std::string queued = c.queued.is_string() ? "\"" + c.queued.get<std::string>() + "\""
-                                              : c.queued.dump();
+    std::string queued =
+        c.queued.is_string() ? "\"" + c.queued.get<std::string>() + "\"" : c.queued.dump();
     ASSERT_EQ(host().post("/test/dialog", queued).status, 200);
     auto response = host().call(c.command, c.args);
     ASSERT_EQ(response.status, 200) << c.command << ": " << response.body;
@@ -234,7 +242,8 @@ TEST_F(InvokeHandlerTest, PluginCommandsFollowTheGrantTable) {
 
 TEST_F(InvokeHandlerTest, EventsReachTheEventStream) {
   const std::string stream = host().events_during(1500, [&] {
-    ASSERT_EQ(host().post("/test/emit", R"({"event": "file-drop", "payload": {"paths": ["/a.pdf"]}})")
+    ASSERT_EQ(host()
+                  .post("/test/emit", R"({"event": "file-drop", "payload": {"paths": ["/a.pdf"]}})")
                   .status,
               200);
     // The page's own emit goes through the same road.

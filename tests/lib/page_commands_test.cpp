@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
 #include "../pdf/pdf_fixture.hpp"
+#include "common/base64.hpp"
 #include "lib/ocr_commands.hpp"
 #include "lib/pdf_commands.hpp"
-#include "common/base64.hpp"
 #include "testhost_process.hpp"
 
 namespace {
@@ -98,14 +97,16 @@ TEST_F(PageCommandsTest, ProtectedFileIsServedAndExportedFromItsDecryptedCopy) {
   const auto locked = folder / "locked.pdf";
   pdft::write_file(plain, pdft::build_pdf(pdft::flat_document(3)));
   ASSERT_EQ(pdft::run("qpdf --encrypt user owner 256 -- " + pdft::shell_quoted(plain) + " " +
-                      pdft::shell_quoted(locked)).status, 0);
+                      pdft::shell_quoted(locked))
+                .status,
+            0);
   ASSERT_EQ(pdft::read_file(locked).find("PAGE-2-MARK"), std::string::npos);
 
   EXPECT_NE(error_of("decrypt_pdf_to_cache", {{"pdfPath", locked}, {"password", "wrong"}}), "");
   EXPECT_EQ(app_lib_info_during([&] {
-              ASSERT_EQ(call("decrypt_pdf_to_cache", {{"pdfPath", locked}, {"password", "user"}})
-                            .body,
-                        "null");
+              ASSERT_EQ(
+                  call("decrypt_pdf_to_cache", {{"pdfPath", locked}, {"password", "user"}}).body,
+                  "null");
             }),
             Lines{"復号済みPDFをキャッシュに格納: " + locked.string()});
 
@@ -127,7 +128,8 @@ TEST_F(PageCommandsTest, ProtectedFileIsServedAndExportedFromItsDecryptedCopy) {
 TEST_F(PageCommandsTest, CacheEntriesFollowReadsRefreshesAndClears) {
   const auto file = folder / "a.pdf";
   // A missing file answers the read error and stores nothing: once it appears, it is read.
-  EXPECT_TRUE(error_of("read_pdf_base64", {{"path", file}}).starts_with("ファイル読み込みに失敗: "));
+  EXPECT_TRUE(
+      error_of("read_pdf_base64", {{"path", file}}).starts_with("ファイル読み込みに失敗: "));
   pdft::write_file(file, "first");
   EXPECT_EQ(decoded(call("read_pdf_base64", {{"path", file}})), "first");
 
@@ -212,10 +214,11 @@ TEST_F(PageCommandsTest, LoadPdfCountsPagesOnDisk) {
 TEST_F(PageCommandsTest, OcrBatchAnswersEveryImageInOrder) {
   const fs::path fixtures = fs::path(MERVANE_SOURCE_DIR) / "tests/fixtures/ocr";
   const json images = json::array({base64_of_file(fixtures / "ab_1234.png"), "not base64!",
-                                    base64_of_file(fixtures / "e_01_002.png")});
+                                   base64_of_file(fixtures / "e_01_002.png")});
   HttpResponse response;
-  const Lines records =
-      app_lib_info_during([&] { response = call("run_ocr_batch", {{"imagesBase64", images}}); });
+  const Lines records = app_lib_info_during([&] {
+    response = call("run_ocr_batch", {{"imagesBase64", images}});
+  });
   ASSERT_EQ(response.status, 200) << response.body;
   const json results = json::parse(response.body);
   ASSERT_EQ(results.size(), 3u);
@@ -274,8 +277,8 @@ TEST(OcrLogLine, PadsPageNumbersAndConfidence) {
 }
 
 TEST_F(PageCommandsTest, RuleCommandsFollowTheSavedRules) {
-  save_rules(json::array({{{"prefix", "A"}, {"label", "Arch"}},
-                          {{"prefix", "B"}, {"label", "Build"}}}));
+  save_rules(
+      json::array({{{"prefix", "A"}, {"label", "Arch"}}, {{"prefix", "B"}, {"label", "Build"}}}));
 
   // 1,000 pages with many equal keys: the order is stable within (rule, number).
   struct Key {
@@ -288,10 +291,22 @@ TEST_F(PageCommandsTest, RuleCommandsFollowTheSavedRules) {
   for (std::uint64_t i = 0; i < 1000; ++i) {
     const int k = static_cast<int>(i % 7);
     switch (i % 4) {
-      case 0: pages.push_back({i, "A-" + std::to_string(k)}); expected.push_back({i, 0, std::uint32_t(k)}); break;
-      case 1: pages.push_back({i, "b " + std::to_string(k)}); expected.push_back({i, 1, std::uint32_t(k)}); break;
-      case 2: pages.push_back({i, "X" + std::to_string(k)}); expected.push_back({i, 2, std::uint32_t(k)}); break;
-      default: pages.push_back({i, nullptr}); expected.push_back({i, 3, 0xFFFFFFFFu}); break;
+      case 0:
+        pages.push_back({i, "A-" + std::to_string(k)});
+        expected.push_back({i, 0, std::uint32_t(k)});
+        break;
+      case 1:
+        pages.push_back({i, "b " + std::to_string(k)});
+        expected.push_back({i, 1, std::uint32_t(k)});
+        break;
+      case 2:
+        pages.push_back({i, "X" + std::to_string(k)});
+        expected.push_back({i, 2, std::uint32_t(k)});
+        break;
+      default:
+        pages.push_back({i, nullptr});
+        expected.push_back({i, 3, 0xFFFFFFFFu});
+        break;
     }
   }
   std::stable_sort(expected.begin(), expected.end(), [](const Key& a, const Key& b) {
@@ -301,8 +316,8 @@ TEST_F(PageCommandsTest, RuleCommandsFollowTheSavedRules) {
   for (const auto& key : expected) order.push_back(key.index);
   EXPECT_EQ(json::parse(call("sort_pages", {{"pages", pages}}).body), order);
 
-  const json ids = json::array({{"p1", "A-1"}, {"p2", nullptr}, {"p3", "Z-9"}, {"p1", "B2"},
-                                {"p4", ""}});
+  const json ids =
+      json::array({{"p1", "A-1"}, {"p2", nullptr}, {"p3", "Z-9"}, {"p1", "B2"}, {"p4", ""}});
   EXPECT_EQ(call("check_unclassified", {{"pages", ids}}).body, R"(["p2","p3","p4"])");
   EXPECT_EQ(call("get_page_rule_matches", {{"pages", ids}}).body,
             R"([["p1",0],["p2",null],["p3",null],["p1",1],["p4",null]])");
@@ -314,8 +329,15 @@ TEST_F(PageCommandsTest, SortKeysOfMissingEmptyAndLargeNumbers) {
   // unsigned; the empty text is a number-less drawing number, not a missing one; indices come
   // back as sent, twice when sent twice.
   save_rules(json::array());
-  const json pages = json::array({{0, nullptr}, {1, "X"}, {2, ""}, {3, "A-2"}, {4, "B1"},
-                                  {9, "C-4000000000"}, {7, "Q3"}, {7, "Q3"}, {100, nullptr}});
+  const json pages = json::array({{0, nullptr},
+                                  {1, "X"},
+                                  {2, ""},
+                                  {3, "A-2"},
+                                  {4, "B1"},
+                                  {9, "C-4000000000"},
+                                  {7, "Q3"},
+                                  {7, "Q3"},
+                                  {100, nullptr}});
   EXPECT_EQ(call("sort_pages", {{"pages", pages}}).body, "[4,3,7,7,9,1,2,0,100]");
   const json ids = json::array({{"a", "A-1"}, {"b", nullptr}, {"a", ""}});
   EXPECT_EQ(call("check_unclassified", {{"pages", ids}}).body, R"(["a","b","a"])");

@@ -1,4 +1,6 @@
 // The settings commands run in this process, where a failing write can be forced.
+#include "lib/settings_commands.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 
 #include "../support/scoped_env.hpp"
 #include "config/settings_file.hpp"
-#include "lib/settings_commands.hpp"
 
 namespace {
 

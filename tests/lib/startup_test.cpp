@@ -39,8 +39,8 @@ class RecordingApp : public shell::AppHandle {
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("mervane-startup-" + std::to_string(::getpid()));
+    dir =
+        std::filesystem::temp_directory_path() / ("mervane-startup-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "folder.pdf");
     std::ofstream(dir / "Plan.PDF") << "%PDF-1.7";
     std::ofstream(dir / "notes.txt") << "x";
@@ -60,8 +60,7 @@ TEST_F(StartupTest, FirstArgumentOpensAPdfWhenItExists) {
       {path("Plan.PDF"), true},     // capitals pass
       {path("folder.pdf"), true},   // a folder is an existing entry too
       {path("absent.pdf"), false},  // nothing there
-      {path("notes.txt"), false},
-      {"", false},
+      {path("notes.txt"), false},  {"", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(startup::is_pdf_argument(c.argument), c.opens) << c.argument;
@@ -91,9 +90,9 @@ TEST_F(StartupTest, EventIsSentOnceAbout500msLaterWithThePathAsGiven) {
   EXPECT_EQ(app.events[0].first, "open-file-from-args");
   EXPECT_EQ(app.events[0].second, path("Plan.PDF"));
   EXPECT_GE(app.at - started, std::chrono::milliseconds(500));
-  EXPECT_EQ(capture.records(),
-            std::vector<std::string>{"[app_lib][INFO] [startup] コマンドライン引数でPDFを開きます: " +
-                                     path("Plan.PDF")});
+  EXPECT_EQ(capture.records(), std::vector<std::string>{
+                                   "[app_lib][INFO] [startup] コマンドライン引数でPDFを開きます: " +
+                                   path("Plan.PDF")});
 }
 
 TEST_F(StartupTest, NameThatIsNotUtf8ArrivesAsText) {

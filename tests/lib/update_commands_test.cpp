@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "../updater/signing_fixture.hpp"
@@ -25,7 +24,10 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 // A port that was free a moment ago: nothing listens there.
 std::uint16_t closed_port() {
   std::uint16_t port = 0;
-  { LocalServer probe([](const Request&) { return Reply{}; }); port = probe.port(); }
+  {
+    LocalServer probe([](const Request&) { return Reply{}; });
+    port = probe.port();
+  }
   return port;
 }
 
@@ -36,18 +38,22 @@ std::string error_text(const mervane::testing::HttpResponse& response) {
 
 TEST(UpdateProxyCommands, PacAddressFromTheDesktopSettingsGivesTheScriptsFirstProxy) {
   LocalServer pac([](const Request&) {
-    return Reply{.body = "function FindProxyForURL(url, host) {\n"
-                         "  if (dnsDomainIs(host, \".example.test\")) return \"PROXY corp-proxy:3128; DIRECT\";\n"
-                         "  return \"DIRECT\";\n}\n",
+    return Reply{.body =
+                     "function FindProxyForURL(url, host) {\n"
+                     "  if (dnsDomainIs(host, \".example.test\")) return \"PROXY corp-proxy:3128; "
+                     "DIRECT\";\n"
+                     "  return \"DIRECT\";\n}\n",
                  .headers = {{"Content-Type", "application/x-ns-proxy-autoconfig"}}};
   });
   TestHostProcess host(Env{{"GSETTINGS_BACKEND", "keyfile"}});
   // The keyfile backend keeps the desktop settings in the host's own configuration folder.
   const auto keyfile = host.home() / "config" / "glib-2.0" / "settings" / "keyfile";
   std::filesystem::create_directories(keyfile.parent_path());
-  std::ofstream(keyfile) << "[system/proxy]\nmode='auto'\nautoconfig-url='" << pac.url("/proxy.pac") << "'\n";
+  std::ofstream(keyfile) << "[system/proxy]\nmode='auto'\nautoconfig-url='" << pac.url("/proxy.pac")
+                         << "'\n";
 
-  auto response = host.call("resolve_update_proxy", R"({"url":"https://updates.example.test/latest.json"})");
+  auto response =
+      host.call("resolve_update_proxy", R"({"url":"https://updates.example.test/latest.json"})");
   ASSERT_EQ(response.status, 200) << response.body;
   EXPECT_EQ(json::parse(response.body), "http://corp-proxy:3128");
 
@@ -55,19 +61,21 @@ TEST(UpdateProxyCommands, PacAddressFromTheDesktopSettingsGivesTheScriptsFirstPr
   ASSERT_EQ(response.status, 200) << response.body;
   EXPECT_TRUE(json::parse(response.body).is_null());
 
-  response = host.call("debug_proxy_detection", R"({"url":"https://updates.example.test/latest.json"})");
+  response =
+      host.call("debug_proxy_detection", R"({"url":"https://updates.example.test/latest.json"})");
   ASSERT_EQ(response.status, 200) << response.body;
   const auto lines = json::parse(response.body);
   ASSERT_TRUE(lines.is_array());
   ASSERT_GE(lines.size(), 3u) << lines;
-  EXPECT_EQ(lines[0], "IE設定取得: auto_detect=false, auto_config_url=Some(\"" + pac.url("/proxy.pac") +
-                          "\"), proxy=None");
+  EXPECT_EQ(lines[0], "IE設定取得: auto_detect=false, auto_config_url=Some(\"" +
+                          pac.url("/proxy.pac") + "\"), proxy=None");
   EXPECT_NE(lines[1].get<std::string>().find("corp-proxy:3128"), std::string::npos) << lines;
   EXPECT_TRUE(lines.back().get<std::string>().starts_with("WPAD結果: ")) << lines;
 
-  EXPECT_EQ(error_text(host.call("resolve_update_proxy", "{}")),
-            "invalid args `url` for command `resolve_update_proxy`: command resolve_update_proxy missing "
-            "required key url");
+  EXPECT_EQ(
+      error_text(host.call("resolve_update_proxy", "{}")),
+      "invalid args `url` for command `resolve_update_proxy`: command resolve_update_proxy missing "
+      "required key url");
 }
 
 TEST(DiagnoseUpdateConnection, ReportsTheCauseAsTheDiagnosisJson) {
@@ -78,12 +86,19 @@ TEST(DiagnoseUpdateConnection, ReportsTheCauseAsTheDiagnosisJson) {
   };
   const Case cases[] = {
       {"http://127.0.0.1:" + std::to_string(closed_port()) + "/latest.json",
-       {{"proxy_used", false}, {"tls_ok", false}, {"http_status", nullptr}, {"error_code", "ConnectionRefused"}}},
+       {{"proxy_used", false},
+        {"tls_ok", false},
+        {"http_status", nullptr},
+        {"error_code", "ConnectionRefused"}}},
       {missing.url("/latest.json"),
-       {{"proxy_used", false}, {"tls_ok", true}, {"http_status", 404}, {"error_code", "HttpError"}}},
+       {{"proxy_used", false},
+        {"tls_ok", true},
+        {"http_status", 404},
+        {"error_code", "HttpError"}}},
   };
   for (const auto& c : cases) {
-    TestHostProcess host(Env{{"GSETTINGS_BACKEND", "memory"}, {"MERVANE_TEST_UPDATE_ENDPOINT", c.endpoint}});
+    TestHostProcess host(
+        Env{{"GSETTINGS_BACKEND", "memory"}, {"MERVANE_TEST_UPDATE_ENDPOINT", c.endpoint}});
     const auto response = host.call("diagnose_update_connection");
     ASSERT_EQ(response.status, 200) << response.body;
     EXPECT_EQ(json::parse(response.body), c.expected) << c.endpoint;
@@ -102,8 +117,10 @@ class UpdaterPlugin : public ::testing::Test {
     return json{{"version", version},
                 {"notes", "Fixes"},
                 {"pub_date", "2025-01-31T00:00:00Z"},
-                {"platforms", {{platform(), {{"url", server.url("/package.tar.gz")},
-                                             {"signature", mervane::test::base64(signature)}}}}}}
+                {"platforms",
+                 {{platform(),
+                   {{"url", server.url("/package.tar.gz")},
+                    {"signature", mervane::test::base64(signature)}}}}}}
         .dump();
   }
 
@@ -119,7 +136,7 @@ class UpdaterPlugin : public ::testing::Test {
 
 TEST_F(UpdaterPlugin, CheckAnswersAHandleOrNullAgainstTheRunningVersion) {
   TestHostProcess host(Env{{"MERVANE_TEST_UPDATE_ENDPOINT", server.url("/latest.json")},
-                        {"MERVANE_TEST_UPDATER_PUBKEY", signer.public_key_file()}});
+                           {"MERVANE_TEST_UPDATER_PUBKEY", signer.public_key_file()}});
   published = manifest("0.5.0", signer.sign(package));
   auto response = host.call("plugin%3Aupdater%7Ccheck", R"({"timeout": 5000})");
   ASSERT_EQ(response.status, 200) << response.body;
@@ -138,7 +155,7 @@ TEST_F(UpdaterPlugin, CheckAnswersAHandleOrNullAgainstTheRunningVersion) {
 TEST_F(UpdaterPlugin, APackageSignedWithAnotherKeyIsRefusedAfterItsProgressEvents) {
   const auto stranger = mervane::test::SigningKey::make();
   TestHostProcess host(Env{{"MERVANE_TEST_UPDATE_ENDPOINT", server.url("/latest.json")},
-                        {"MERVANE_TEST_UPDATER_PUBKEY", signer.public_key_file()}});
+                           {"MERVANE_TEST_UPDATER_PUBKEY", signer.public_key_file()}});
   published = manifest("0.5.0", stranger.sign(package));
   const auto checked = host.call("plugin%3Aupdater%7Ccheck", "{}");
   ASSERT_EQ(checked.status, 200) << checked.body;
@@ -150,12 +167,15 @@ TEST_F(UpdaterPlugin, APackageSignedWithAnotherKeyIsRefusedAfterItsProgressEvent
   });
   EXPECT_EQ(installed.status, 400);
   EXPECT_EQ(error_text(installed), "the update package was signed with another key");
-  EXPECT_NE(events.find(R"("event":"updater://download-progress","payload":{"data":{"contentLength":)"),
-            std::string::npos) << events;
+  EXPECT_NE(
+      events.find(R"("event":"updater://download-progress","payload":{"data":{"contentLength":)"),
+      std::string::npos)
+      << events;
   EXPECT_NE(events.find(R"({"data":{"chunkLength":)"), std::string::npos) << events;
   EXPECT_NE(events.find(R"({"event":"Finished"})"), std::string::npos) << events;
   // The application beside the test host is untouched.
-  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(MERVANE_BINARY_DIR) / "mervane-testhost"));
+  EXPECT_TRUE(
+      std::filesystem::exists(std::filesystem::path(MERVANE_BINARY_DIR) / "mervane-testhost"));
 }
 
 TEST(UpdaterPluginRefusals, UnconfiguredUngrantedAndUnbuiltCommandsAnswerErrors) {
@@ -168,7 +188,8 @@ TEST(UpdaterPluginRefusals, UnconfiguredUngrantedAndUnbuiltCommandsAnswerErrors)
   const Case cases[] = {
       {"plugin%3Aupdater%7Ccheck", "{}", "no update endpoint is configured in this build"},
       {"plugin%3Aupdater%7Cdownload_and_install", R"({"rid": 7})", "no checked update has this id"},
-      {"plugin%3Aupdater%7Cdownload", "{}", "plugin:updater|download is not available in this build"},
+      {"plugin%3Aupdater%7Cdownload", "{}",
+       "plugin:updater|download is not available in this build"},
       {"plugin%3Aupdater%7Crelaunch", "{}",
        "plugin:updater|relaunch not allowed: the command is not granted to window `main`"},
   };

@@ -11,7 +11,8 @@ TEST(LogLine, HasUtcDateTimeTargetAndLevel) {
   // 2024-02-29 23:59:58 UTC
   EXPECT_EQ(format_line(1709251198, "app_lib::config", Level::warning, "text"),
             "[2024-02-29][23:59:58][app_lib::config][WARN] text");
-  EXPECT_EQ(format_line(0, "app_lib", Level::error, "x"), "[1970-01-01][00:00:00][app_lib][ERROR] x");
+  EXPECT_EQ(format_line(0, "app_lib", Level::error, "x"),
+            "[1970-01-01][00:00:00][app_lib][ERROR] x");
 }
 
 TEST(Log, DroppedUntilASinkExistsAndFilteredAtInfo) {

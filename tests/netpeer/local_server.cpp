@@ -40,7 +40,8 @@ SSL_CTX* self_signed_context() {
   X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
   X509_set_pubkey(cert, key);
   X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
   X509_set_issuer_name(cert, name);
   X509_sign(cert, key, EVP_sha256());
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
@@ -53,11 +54,16 @@ SSL_CTX* self_signed_context() {
 
 const char* reason_of(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 302:
+      return "Found";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -120,7 +126,9 @@ void LocalServer::handle(int fd) {
       return;
     }
   }
-  auto read_some = [&](char* buf, int n) { return ssl ? SSL_read(ssl, buf, n) : static_cast<int>(read(fd, buf, n)); };
+  auto read_some = [&](char* buf, int n) {
+    return ssl ? SSL_read(ssl, buf, n) : static_cast<int>(read(fd, buf, n));
+  };
   auto write_all = [&](const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
@@ -151,7 +159,8 @@ void LocalServer::handle(int fd) {
     const std::string line = raw.substr(pos, end - pos);
     const auto colon = line.find(':');
     if (colon != std::string::npos) {
-      request.headers.emplace_back(line.substr(0, colon), line.substr(line.find_first_not_of(' ', colon + 1)));
+      request.headers.emplace_back(line.substr(0, colon),
+                                   line.substr(line.find_first_not_of(' ', colon + 1)));
     }
     pos = end + 2;
   }
@@ -165,7 +174,8 @@ void LocalServer::handle(int fd) {
     held_.push_back(fd);
     return;
   }
-  std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_of(reply.status) + "\r\n";
+  std::string out =
+      "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_of(reply.status) + "\r\n";
   if (!reply.no_length) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   for (const auto& [key, value] : reply.headers) out += key + ": " + value + "\r\n";
   out += "Connection: close\r\n\r\n";

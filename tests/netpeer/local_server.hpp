@@ -1,6 +1,7 @@
-// A small HTTP/1.1 server on 127.0.0.1 for tests: every request is answered by a handler, over plain
-// TCP or over TLS with a self-signed certificate made on the spot (which no client trusts). A reply
-// may also never come, to make clients run into their time-out. The server stops when destroyed.
+// A small HTTP/1.1 server on 127.0.0.1 for tests: every request is answered by a handler, over
+// plain TCP or over TLS with a self-signed certificate made on the spot (which no client trusts). A
+// reply may also never come, to make clients run into their time-out. The server stops when
+// destroyed.
 #pragma once
 
 #include <atomic>

@@ -41,7 +41,8 @@ TEST(PreprocessForRecognition, DropsAlphaAndSpreadsGrey) {
 
 TEST(ResizeTriangle, KeepsAnImageOfTheTargetSizeUnchanged) {
   Image image{3, 48, 1, {}};
-  for (std::size_t i = 0; i < 3 * 48; ++i) image.pixels.push_back(static_cast<std::uint8_t>(i * 37));
+  for (std::size_t i = 0; i < 3 * 48; ++i)
+    image.pixels.push_back(static_cast<std::uint8_t>(i * 37));
   EXPECT_EQ(resize_triangle(image, 3, 48), image);
 }
 
@@ -103,14 +104,14 @@ TEST(DecodeImage, KeepsTheStoredSampleValues) {
 }
 
 TEST(DecodeImage, RejectsBytesThatAreNoImage) {
-  for (const auto& bytes : {std::vector<std::uint8_t>{},
-                            testing::read_bytes(testing::fixture("not_an_image.png")),
-                            // a PNG cut short after its header
-                            [] {
-                              auto b = testing::read_bytes(testing::fixture("ab_1234.png"));
-                              b.resize(60);
-                              return b;
-                            }()}) {
+  for (const auto& bytes :
+       {std::vector<std::uint8_t>{}, testing::read_bytes(testing::fixture("not_an_image.png")),
+        // a PNG cut short after its header
+        [] {
+          auto b = testing::read_bytes(testing::fixture("ab_1234.png"));
+          b.resize(60);
+          return b;
+        }()}) {
     auto image = decode_image(bytes);
     ASSERT_FALSE(image);
     EXPECT_FALSE(image.error().empty());

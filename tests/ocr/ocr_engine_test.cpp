@@ -1,12 +1,12 @@
 #include "ocr/ocr_engine.hpp"
 
-#include <bit>
-#include <thread>
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <tbb/parallel_for.h>
+
+#include <bit>
+#include <thread>
+#include <vector>
 
 #include "log/log_capture.hpp"
 #include "ocr_test_support.hpp"
@@ -24,7 +24,7 @@ TEST(OcrRecognize, ReadsRenderedDrawingNumbersExactly) {
       {"ab_1234.png", "AB-1234"},
       {"e_01_002.png", "E-01-002"},
       {"kx_7731_b.png", "KX 7731-B"},
-      {"ab_1234_upside_down.png", "AB-1234"},  // turned back by the classifier
+      {"ab_1234_upside_down.png", "AB-1234"},                    // turned back by the classifier
       {"wide.png", "AB-1234-E-01-002-KX-7731-B-P1-0042-REV-3"},  // 920 x 73: a 604-column tensor
   };
   for (const auto& [file, text] : cases) {
@@ -85,15 +85,18 @@ TEST(OcrBatchItem, ConcurrentFirstCallsOnTheWorkerPoolAllRead) {
   }
 }
 
-TEST(CheckOcrModels, FindsBothShippedModels) { EXPECT_TRUE(check_ocr_models(app)); }
+TEST(CheckOcrModels, FindsBothShippedModels) {
+  EXPECT_TRUE(check_ocr_models(app));
+}
 
 TEST(RecognitionWidth, FollowsTheAspectRatioInSinglePrecision) {
   const struct {
     std::uint32_t w, h, expected;
   } cases[] = {
-      {200, 50, 192}, {100, 100, 48}, {20, 100, 32}, {95, 19, 239},  // 239.99998 in floats
-      {31, 48, 32},   {32, 48, 32},   {33, 48, 33},   {1, 1, 48},    {700, 130, 258},
-      {4000000000u, 1, 4294967295u},  // saturates
+      {200, 50, 192}, {100, 100, 48},  {20, 100, 32},
+      {95, 19, 239},  // 239.99998 in floats
+      {31, 48, 32},   {32, 48, 32},    {33, 48, 33},
+      {1, 1, 48},     {700, 130, 258}, {4000000000u, 1, 4294967295u},  // saturates
   };
   for (const auto& c : cases) {
     EXPECT_EQ(recognition_width(c.w, c.h), c.expected) << c.w << " x " << c.h;

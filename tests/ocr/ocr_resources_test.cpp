@@ -1,9 +1,9 @@
 // The engine without its resources in reach: each test points the application at a folder of its
 // own and leaves the working folder for an empty one, so that nothing is found by accident.
-#include <filesystem>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
+#include <filesystem>
 
 #include "ocr/ocr_engine.hpp"
 #include "ocr_test_support.hpp"
@@ -53,7 +53,8 @@ TEST_F(OcrResources, AMissingRecogniserIsNamed) {
   provide(kClassifierModel);
   provide(kDictionaryFile);
   EXPECT_FALSE(check_ocr_models(app_));
-  EXPECT_EQ(ocr_recognize(app_, "").error(), "リソースが見つかりません: en_PP-OCRv4_rec_infer.onnx");
+  EXPECT_EQ(ocr_recognize(app_, "").error(),
+            "リソースが見つかりません: en_PP-OCRv4_rec_infer.onnx");
 }
 
 TEST_F(OcrResources, AMissingDictionaryFailsEveryCallWhileTheModelsAreReported) {
@@ -67,7 +68,8 @@ TEST_F(OcrResources, AMissingDictionaryFailsEveryCallWhileTheModelsAreReported) 
 }
 
 TEST_F(OcrResources, AModelThatDoesNotLoadGivesTheLoadError) {
-  std::FILE* f = std::fopen((root_ / "app" / "resources" / "paddleocr" / kClassifierModel).c_str(), "w");
+  std::FILE* f =
+      std::fopen((root_ / "app" / "resources" / "paddleocr" / kClassifierModel).c_str(), "w");
   std::fputs("not a model", f);
   std::fclose(f);
   auto result = ocr_recognize(app_, "");
@@ -91,7 +93,8 @@ TEST_F(OcrResources, TheWorkingFolderIsTheFallback) {
 TEST_F(OcrResources, AnEmptyDictionaryIsReported) {
   provide(kClassifierModel);
   provide(kRecogniserModel);
-  std::FILE* f = std::fopen((root_ / "app" / "resources" / "paddleocr" / kDictionaryFile).c_str(), "w");
+  std::FILE* f =
+      std::fopen((root_ / "app" / "resources" / "paddleocr" / kDictionaryFile).c_str(), "w");
   std::fputs("\r\n\n", f);
   std::fclose(f);
   EXPECT_EQ(ocr_recognize(app_, "").error(), "辞書が空です");

@@ -1,11 +1,11 @@
 #include "ocr/once_cell.hpp"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <barrier>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace mervane::ocr {
 namespace {

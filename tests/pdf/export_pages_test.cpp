@@ -16,7 +16,9 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using namespace testing;
 
-QPDFObjectHandle page_at(QPDF& pdf, std::size_t n) { return pdf.getAllPages().at(n); }
+QPDFObjectHandle page_at(QPDF& pdf, std::size_t n) {
+  return pdf.getAllPages().at(n);
+}
 
 class ExportPagesTest : public ::testing::Test {
  protected:
@@ -38,10 +40,12 @@ class ExportPagesTest : public ::testing::Test {
   // Page n's text as poppler reads it.
   std::string page_text(const std::string& path, int n) {
     return run("pdftotext -f " + std::to_string(n) + " -l " + std::to_string(n) + " " +
-               shell_quoted(path) + " -").output;
+               shell_quoted(path) + " -")
+        .output;
   }
   std::string page_rotations(const std::string& path) {
-    return run("pdfinfo -f 1 -l 99 " + shell_quoted(path) + " | grep -o 'rot: *[0-9]*' | tr -s ' '").output;
+    return run("pdfinfo -f 1 -l 99 " + shell_quoted(path) + " | grep -o 'rot: *[0-9]*' | tr -s ' '")
+        .output;
   }
 
   TempFolder folder_;
@@ -84,21 +88,25 @@ TEST_F(ExportPagesTest, RotationIsAddedToThePagesOwnAndKeptInRange) {
     std::int32_t rotation;
     const char* expected;  // "" when no /Rotate is written
   };
-  const Case cases[] = {{"", -90, "270"},       {" /Rotate 270", 90, "0"},
-                        {" /Rotate 0", 450, "90"}, {"", 45, "45"},
-                        {"", 0, ""},               {" /Rotate 90", 0, "90"},
-                        {" /Rotate 1.5", 90, "90"}, {" /Rotate 90", -2147483647 - 1, "322"}};
+  const Case cases[] = {{"", -90, "270"},
+                        {" /Rotate 270", 90, "0"},
+                        {" /Rotate 0", 450, "90"},
+                        {"", 45, "45"},
+                        {"", 0, ""},
+                        {" /Rotate 90", 0, "90"},
+                        {" /Rotate 1.5", 90, "90"},
+                        {" /Rotate 90", -2147483647 - 1, "322"}};
   for (const auto& c : cases) {
-    const auto path = source("r.pdf", {"<< /Type /Catalog /Pages 2 0 R >>",
-                                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                       std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 "
-                                                   "200 100]") + c.own + " >>"});
+    const auto path = source(
+        "r.pdf", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                  std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 "
+                              "200 100]") +
+                      c.own + " >>"});
     ASSERT_TRUE(export_pages({{path, 0, c.rotation}}, out_path(), no_cache_));
     QPDF written;
     written.processFile(out_path().c_str());
     auto rotate = page_at(written, 0).getKey("/Rotate");
-    EXPECT_EQ(rotate.isNull() ? "" : rotate.unparse(), c.expected)
-        << c.own << " + " << c.rotation;
+    EXPECT_EQ(rotate.isNull() ? "" : rotate.unparse(), c.expected) << c.own << " + " << c.rotation;
   }
 }
 
@@ -129,9 +137,7 @@ TEST_F(ExportPagesTest, InheritedAttributesComeFromTheNearestAncestor) {
        "<< /Type /Page /Parent 3 0 R /Contents 8 0 R >>",
        "<< /Type /Page /Parent 3 0 R /Contents 8 0 R /Rotate 0 /Resources << /Font << /F1 9 0 R "
        ">> >> >>",
-       "<< /Font << /F1 9 0 R >> >>",
-       "<< /Font << /F1 10 0 R >> >>",
-       text_content("TREE-MARK"),
+       "<< /Font << /F1 9 0 R >> >>", "<< /Font << /F1 10 0 R >> >>", text_content("TREE-MARK"),
        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"});
   ASSERT_TRUE(export_pages({{path, 0, 0}, {path, 1, 0}}, out_path(), no_cache_));
@@ -156,16 +162,16 @@ TEST_F(ExportPagesTest, InheritedAttributesComeFromTheNearestAncestor) {
 
 TEST_F(ExportPagesTest, AParentCycleIsLoggedAndTheExportGoesOn) {
   // Page 4's /Parent chain runs 3, 2, 3: a loop that the /Kids walk from the root never sees.
-  const auto path = source("cycle.pdf",
-                           {"<< /Type /Catalog /Pages 2 0 R >>",
-                            "<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 3 0 R >>",
-                            "<< /Type /Pages /Kids [4 0 R] /Count 1 /Parent 2 0 R "
-                            "/MediaBox [0 0 200 200] >>",
-                            "<< /Type /Page /Parent 3 0 R >>"});
+  const auto path = source("cycle.pdf", {"<< /Type /Catalog /Pages 2 0 R >>",
+                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 3 0 R >>",
+                                         "<< /Type /Pages /Kids [4 0 R] /Count 1 /Parent 2 0 R "
+                                         "/MediaBox [0 0 200 200] >>",
+                                         "<< /Type /Page /Parent 3 0 R >>"});
   log::Capture capture;
   ASSERT_TRUE(export_pages({{path, 0, 0}}, out_path(), no_cache_));
-  EXPECT_THAT(capture.records(),
-              ::testing::Contains("[app_lib::pdf][WARN] PDFページツリーに循環参照を検出しました: (3, 0)"));
+  EXPECT_THAT(
+      capture.records(),
+      ::testing::Contains("[app_lib::pdf][WARN] PDFページツリーに循環参照を検出しました: (3, 0)"));
   QPDF written;
   written.processFile(out_path().c_str());
   EXPECT_EQ(page_at(written, 0).getKey("/MediaBox").unparse(), "[ 0 0 200 200 ]");
@@ -212,8 +218,8 @@ TEST_F(ExportPagesTest, SeveralSourcesInFirstAppearanceOrder) {
   const auto b = source("b.pdf", b_objects);
   // The same file under a second spelling is a source of its own.
   const auto a_again = (folder_.path() / "." / "a.pdf").string();
-  ASSERT_TRUE(export_pages({{b, 1, 0}, {a, 0, 0}, {a_again, 0, 0}, {b, 0, 0}}, out_path(),
-                           no_cache_));
+  ASSERT_TRUE(
+      export_pages({{b, 1, 0}, {a, 0, 0}, {a_again, 0, 0}, {b, 0, 0}}, out_path(), no_cache_));
   expect_valid(out_path());
   EXPECT_THAT(page_text(out_path(), 1), HasSubstr("PAGE-2-B"));
   EXPECT_THAT(page_text(out_path(), 2), HasSubstr("PAGE-1-MARK"));
@@ -228,8 +234,10 @@ TEST_F(ExportPagesTest, SeveralSourcesInFirstAppearanceOrder) {
 TEST_F(ExportPagesTest, RendersLikeItsSource) {
   const auto ten = source("ten.pdf", flat_document(10));
   ASSERT_TRUE(export_pages({{ten, 4, 0}}, out_path(), no_cache_));
-  const auto a = run("pdftoppm -singlefile -r 20 -f 5 -l 5 " + shell_quoted(ten) + " " + shell_quoted(folder_ / "a"));
-  const auto b = run("pdftoppm -singlefile -r 20 -f 1 -l 1 " + shell_quoted(out_path()) + " " + shell_quoted(folder_ / "b"));
+  const auto a = run("pdftoppm -singlefile -r 20 -f 5 -l 5 " + shell_quoted(ten) + " " +
+                     shell_quoted(folder_ / "a"));
+  const auto b = run("pdftoppm -singlefile -r 20 -f 1 -l 1 " + shell_quoted(out_path()) + " " +
+                     shell_quoted(folder_ / "b"));
   ASSERT_EQ(a.status, 0) << a.output;
   ASSERT_EQ(b.status, 0) << b.output;
   const auto source_picture = read_file(folder_ / "a.ppm");
@@ -240,7 +248,10 @@ TEST_F(ExportPagesTest, RendersLikeItsSource) {
 TEST_F(ExportPagesTest, ObjectStreamsAndIncrementalUpdates) {
   const auto plain = source("plain.pdf", flat_document(3));
   const auto packed = (folder_ / "packed.pdf").string();
-  ASSERT_EQ(run("qpdf --object-streams=generate " + shell_quoted(plain) + " " + shell_quoted(packed)).status, 0);
+  ASSERT_EQ(
+      run("qpdf --object-streams=generate " + shell_quoted(plain) + " " + shell_quoted(packed))
+          .status,
+      0);
 
   // An update appended to the plain file gives page 2 new content.
   std::string updated = read_file(plain);
@@ -268,8 +279,10 @@ TEST_F(ExportPagesTest, ObjectStreamsAndIncrementalUpdates) {
 TEST_F(ExportPagesTest, ProtectedFileIsTakenFromTheCache) {
   const auto plain = source("plain.pdf", flat_document(2));
   const auto locked = (folder_ / "locked.pdf").string();
-  ASSERT_EQ(run("qpdf --encrypt secret secret 256 -- " + shell_quoted(plain) + " " + shell_quoted(locked)).status,
-            0);
+  ASSERT_EQ(
+      run("qpdf --encrypt secret secret 256 -- " + shell_quoted(plain) + " " + shell_quoted(locked))
+          .status,
+      0);
   auto from_disk = export_pages({{locked, 0, 0}}, out_path(), no_cache_);
   ASSERT_FALSE(from_disk);
 

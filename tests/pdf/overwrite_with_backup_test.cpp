@@ -1,10 +1,9 @@
 #include "pdf/overwrite_with_backup.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "log/log_capture.hpp"
 #include "pdf_fixture.hpp"
@@ -18,9 +17,7 @@ using namespace testing;
 
 class OverwriteTest : public ::testing::Test {
  protected:
-  OverwriteTest() {
-    write_file(plan_, build_pdf(flat_document(3)));
-  }
+  OverwriteTest() { write_file(plan_, build_pdf(flat_document(3))); }
   std::expected<void, std::string> overwrite(const std::string& target,
                                              const std::vector<config::PageSource>& sources,
                                              bool backup = true) {
@@ -131,9 +128,10 @@ TEST_F(OverwriteTest, ReplacementFailuresAreTold) {
   EXPECT_THAT(result.error(), ::testing::StartsWith("バックアップの作成に失敗: "));
 
   for (int code : {EACCES, EPERM, EROFS, EBUSY}) {
-    EXPECT_THAT(overwrite_failure_text(code),
-                ::testing::StartsWith("ファイルを上書きできません。他のアプリケーションでファイルが開か"
-                                      "れている可能性があります。閉じてから再試行してください。("));
+    EXPECT_THAT(
+        overwrite_failure_text(code),
+        ::testing::StartsWith("ファイルを上書きできません。他のアプリケーションでファイルが開か"
+                              "れている可能性があります。閉じてから再試行してください。("));
   }
   EXPECT_EQ(overwrite_failure_text(EACCES).back(), ')');
 }
@@ -143,9 +141,10 @@ TEST_F(OverwriteTest, ReadOnlyTargetIsRefusedAndKept) {
   ::chmod(plan_.c_str(), 0444);
   auto result = overwrite(plan_, {{plan_, 2, 0}});
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(),
-            "ファイルを上書きできません。他のアプリケーションでファイルが開かれている可能性があります。"
-            "閉じてから再試行してください。(Permission denied (os error 13))");
+  EXPECT_EQ(
+      result.error(),
+      "ファイルを上書きできません。他のアプリケーションでファイルが開かれている可能性があります。"
+      "閉じてから再試行してください。(Permission denied (os error 13))");
   EXPECT_EQ(read_file(plan_), before);
   EXPECT_EQ(read_file(plan_ + ".bak"), before);
   EXPECT_THAT(leftovers(), IsEmpty());

@@ -47,7 +47,8 @@ inline std::string build_pdf(const std::vector<std::string>& objects,
     std::string entries;
     auto add = [&](int type, std::size_t field2, int field3) {
       entries.push_back(static_cast<char>(type));
-      for (int shift = 24; shift >= 0; shift -= 8) entries.push_back(char((field2 >> shift) & 0xFF));
+      for (int shift = 24; shift >= 0; shift -= 8)
+        entries.push_back(char((field2 >> shift) & 0xFF));
       entries.push_back(char((field3 >> 8) & 0xFF));
       entries.push_back(char(field3 & 0xFF));
     };
@@ -70,8 +71,10 @@ inline std::vector<std::string> flat_document(int count) {
   for (int n = 1; n <= count; ++n) {
     const int page = static_cast<int>(objects.size()) + 1;
     kids += std::to_string(page) + " 0 R ";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
-                      "<< /F1 3 0 R >> >> /Contents " + std::to_string(page + 1) + " 0 R >>");
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
+        "<< /F1 3 0 R >> >> /Contents " +
+        std::to_string(page + 1) + " 0 R >>");
     objects.push_back(text_content("PAGE-" + std::to_string(n) + "-MARK"));
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
@@ -106,7 +109,9 @@ inline CommandResult run(const std::string& command) {
   return result;
 }
 
-inline std::string shell_quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+inline std::string shell_quoted(const std::filesystem::path& path) {
+  return "'" + path.string() + "'";
+}
 
 // A fresh folder for one test, removed with the test.
 class TempFolder {

@@ -64,8 +64,9 @@ TEST_F(PdfLoaderTest, BrokenChainLoadsAfterBlankingPrev) {
   EXPECT_EQ(*pages, 2u);
   auto records = capture.records();
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_THAT(records[0],
-              StartsWith("[app_lib::pdf][WARN] 通常の読み込みに失敗しました。リカバリを試行します ("));
+  EXPECT_THAT(
+      records[0],
+      StartsWith("[app_lib::pdf][WARN] 通常の読み込みに失敗しました。リカバリを試行します ("));
   EXPECT_EQ(records[1], "[app_lib::pdf][INFO] /Prevフィールドを削除し再読み込みを実行");
   // The file on disk is not changed.
   EXPECT_EQ(read_file(path), broken_chain_pdf());

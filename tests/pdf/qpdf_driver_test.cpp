@@ -1,17 +1,15 @@
 #include "pdf/qpdf_driver.hpp"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <qpdf/QPDF.hh>
 
-#include "platform/folders.hpp"
 #include "pdf_fixture.hpp"
+#include "platform/folders.hpp"
 
 namespace mervane::pdf {
 namespace {
@@ -113,7 +111,8 @@ TEST_F(QpdfDriverTest, NonZeroExitCodesFail) {
   const std::pair<const char*, const char*> messages[] = {
       {"  only warnings \xff ", "only warnings \xEF\xBF\xBD"},
       {"a \xE0\x80\x80 b \xE2\x82 c", "a \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD b \xEF\xBF\xBD c"},
-      {"\xED\xA0\x80 \xF0\x90\x80 \xE3\x81\x82", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD \xE3\x81\x82"}};
+      {"\xED\xA0\x80 \xF0\x90\x80 \xE3\x81\x82",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD \xE3\x81\x82"}};
   for (const auto& [message, shown] : messages) {
     install_fake_qpdf(folder_.path(), 3, message);
     auto decrypted = qpdf_decrypt(folder_.path(), "a.pdf", "pw");

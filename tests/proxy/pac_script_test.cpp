@@ -11,7 +11,8 @@ using namespace std::chrono_literals;
 
 // Runs `expression` inside FindProxyForURL and answers its value as text.
 std::string evaluate(const std::string& expression, const std::string& host = "www.example.com") {
-  const std::string script = "function FindProxyForURL(url, host) { return String(" + expression + "); }";
+  const std::string script =
+      "function FindProxyForURL(url, host) { return String(" + expression + "); }";
   return run_pac_script(script, "http://" + host + "/", host, 2s).value_or("<none>");
 }
 
@@ -49,7 +50,8 @@ TEST(PacHelpers, TimeFunctionsAcceptTheirDocumentedForms) {
   } cases[] = {
       {"weekdayRange('SUN', 'SAT')", "true"},
       {"weekdayRange('MON', 'SUN', 'GMT')", "true"},
-      {"weekdayRange(['SUN','MON','TUE','WED','THU','FRI','SAT'][new Date().getUTCDay()], 'GMT')", "true"},
+      {"weekdayRange(['SUN','MON','TUE','WED','THU','FRI','SAT'][new Date().getUTCDay()], 'GMT')",
+       "true"},
       {"weekdayRange('XYZ')", "false"},
       {"timeRange(0, 23)", "true"},
       {"timeRange(new Date().getUTCHours(), 'GMT')", "true"},
@@ -65,8 +67,8 @@ TEST(PacHelpers, TimeFunctionsAcceptTheirDocumentedForms) {
 }
 
 TEST(RunPacScript, PassesUrlAndHost) {
-  EXPECT_EQ(run_pac_script("function FindProxyForURL(u, h) { return u + '|' + h; }", "https://x.test/a",
-                           "x.test", 2s),
+  EXPECT_EQ(run_pac_script("function FindProxyForURL(u, h) { return u + '|' + h; }",
+                           "https://x.test/a", "x.test", 2s),
             "https://x.test/a|x.test");
 }
 
@@ -84,8 +86,9 @@ TEST(RunPacScript, FailingOrMisshapenScriptsGiveNone) {
 
 TEST(RunPacScript, AScriptThatNeverEndsIsStopped) {
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(run_pac_script("function FindProxyForURL(u, h) { for (;;) {} }", "http://a/", "a", 200ms),
-            std::nullopt);
+  EXPECT_EQ(
+      run_pac_script("function FindProxyForURL(u, h) { for (;;) {} }", "http://a/", "a", 200ms),
+      std::nullopt);
   EXPECT_EQ(run_pac_script("while (true) {} function FindProxyForURL(u, h) { return 'DIRECT'; }",
                            "http://a/", "a", 200ms),
             std::nullopt);
@@ -103,7 +106,8 @@ TEST(ProxyListFromPacAnswer, KeepsProxiesUpToDirect) {
       {"PROXY a:8080; PROXY b:8080", "a:8080;b:8080"},
       {"proxy a:1;DIRECT;PROXY b:2", "a:1"},
       {"DIRECT; PROXY a:1", std::nullopt},
-      {"HTTPS s:443; SOCKS5 k:1080; SOCKS4 f:1080", "https://s:443;socks5://k:1080;socks4://f:1080"},
+      {"HTTPS s:443; SOCKS5 k:1080; SOCKS4 f:1080",
+       "https://s:443;socks5://k:1080;socks4://f:1080"},
       {"BOGUS x:1; PROXY", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(proxy_list_from_pac_answer(c.answer), c.list) << c.answer;

@@ -26,9 +26,10 @@ TEST(PickFirstProxy, LogsOnlyWhenTheListHasSeveralEntries) {
   log::Capture capture;
   pick_first_proxy(" a:1; b:2 ");
   pick_first_proxy("c:3;");
-  EXPECT_EQ(capture.records(), (std::vector<std::string>{
-                                   "[app_lib::proxy::win][INFO] [proxy] 先頭プロキシを選択: http://a:1",
-                               }));
+  EXPECT_EQ(capture.records(),
+            (std::vector<std::string>{
+                "[app_lib::proxy::win][INFO] [proxy] 先頭プロキシを選択: http://a:1",
+            }));
 }
 
 }  // namespace

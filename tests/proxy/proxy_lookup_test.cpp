@@ -16,8 +16,10 @@ using test::Request;
 
 TEST(WpadScriptUrls, WalksUpTheDomainButNeverToATopLevelDomain) {
   EXPECT_EQ(wpad_script_urls("pc.lab.example.com"),
-            (std::vector<std::string>{"http://wpad.lab.example.com/wpad.dat", "http://wpad.example.com/wpad.dat"}));
-  EXPECT_EQ(wpad_script_urls("pc.example.com."), std::vector<std::string>{"http://wpad.example.com/wpad.dat"});
+            (std::vector<std::string>{"http://wpad.lab.example.com/wpad.dat",
+                                      "http://wpad.example.com/wpad.dat"}));
+  EXPECT_EQ(wpad_script_urls("pc.example.com."),
+            std::vector<std::string>{"http://wpad.example.com/wpad.dat"});
   EXPECT_TRUE(wpad_script_urls("pc.com").empty());
   EXPECT_TRUE(wpad_script_urls("pc").empty());
   EXPECT_TRUE(wpad_script_urls("").empty());
@@ -33,7 +35,8 @@ TEST(GetProxyForUrl, EvaluatesThePacScriptServedAtTheAddress) {
     })"};
   });
   const auto pac_url = pac.url("/proxy.pac");
-  EXPECT_EQ(get_proxy_for_url("https://updates.test/latest.json", false, pac_url), "secure:8443;backup:8443");
+  EXPECT_EQ(get_proxy_for_url("https://updates.test/latest.json", false, pac_url),
+            "secure:8443;backup:8443");
   EXPECT_EQ(get_proxy_for_url("http://updates.test/latest.json", false, pac_url), "plain:3128");
   EXPECT_EQ(get_proxy_for_url("https://app.internal.test/", false, pac_url), std::nullopt);
   EXPECT_EQ(pac.requests().front().header("User-Agent"), "Mervane-Updater");
@@ -42,13 +45,15 @@ TEST(GetProxyForUrl, EvaluatesThePacScriptServedAtTheAddress) {
 TEST(GetProxyForUrl, NoneWhenTheScriptCannotBeLoadedOrFails) {
   LocalServer pac([](const Request& request) {
     if (request.target == "/broken.pac") return Reply{.body = "function FindProxyForURL( {"};
-    if (request.target == "/throws.pac") return Reply{.body = "function FindProxyForURL(u, h) { return undefinedThing; }"};
+    if (request.target == "/throws.pac")
+      return Reply{.body = "function FindProxyForURL(u, h) { return undefinedThing; }"};
     return Reply{.status = 404, .body = "function FindProxyForURL(u, h) { return 'PROXY x:1'; }"};
   });
   for (const std::string path : {"/broken.pac", "/throws.pac", "/missing.pac"}) {
     EXPECT_EQ(get_proxy_for_url("https://u.test/", false, pac.url(path)), std::nullopt) << path;
   }
-  EXPECT_EQ(get_proxy_for_url("https://u.test/", false, "http://127.0.0.1:" + std::to_string(test::closed_port()) + "/x.pac"),
+  EXPECT_EQ(get_proxy_for_url("https://u.test/", false,
+                              "http://127.0.0.1:" + std::to_string(test::closed_port()) + "/x.pac"),
             std::nullopt);
 }
 

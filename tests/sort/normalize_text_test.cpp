@@ -43,8 +43,8 @@ TEST(ComparisonForm, UpperCasesFullyAndWithoutLocale) {
       {"straße", "STRASSE"},
       {"ﬁx", "FIX"},
       {"éà ω", "ÉÀΩ"},
-      {"i", "I"},            // never the Turkish dotted capital
-      {"ａ-１", "Ａ１"},     // full width stays full width
+      {"i", "I"},         // never the Turkish dotted capital
+      {"ａ-１", "Ａ１"},  // full width stays full width
       {"図面-12", "図面12"},
       {"", ""},
   };

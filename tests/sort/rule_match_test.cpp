@@ -20,9 +20,15 @@ struct Case {
 
 using testing::Rule;
 
-SortRule prefix(std::string p) { return Rule(std::move(p)); }
-SortRule pattern(std::string q) { return Rule("").pattern(std::move(q)); }
-SortRule suffix(std::string f) { return Rule("").suffix(std::move(f)); }
+SortRule prefix(std::string p) {
+  return Rule(std::move(p));
+}
+SortRule pattern(std::string q) {
+  return Rule("").pattern(std::move(q));
+}
+SortRule suffix(std::string f) {
+  return Rule("").suffix(std::move(f));
+}
 
 constexpr RuleMatch yes{.matched = true, .index = 0};
 constexpr RuleMatch no1{.matched = false, .index = 1};

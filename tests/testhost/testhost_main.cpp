@@ -13,7 +13,8 @@
 //                         page bridge and the plugins' page scripts inserted at the start of <head>
 //   POST /ipc/<name>      one command; <name> percent-encoded ("plugin%3Aapp%7Cversion"); body:
 //                         the JSON arguments object, or raw bytes when the Content-Type is
-//                         application/octet-stream. 200 + JSON result, or 400 + the error as a JSON string.
+//                         application/octet-stream. 200 + JSON result, or 400 + the error as a JSON
+//                         string.
 //   GET  /events          server-sent events, one "data: {"event": NAME, "payload": VALUE}" each
 //   POST /test/dialog     queues the answer of the next file dialog: a JSON string (the chosen
 //                         path), null (cancelled) or {"url": "file:///..."}; an empty queue
@@ -40,11 +41,10 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "appcontext/application_context.hpp"
 #include "appcontext/serve_asset.hpp"
@@ -128,10 +128,10 @@ class StandInWindow : public shell::WindowControl {
   double scale_factor() const override { return 1.0; }
 
   json report(const json& opened, int restarts) const {
-    return {{"minimized", minimized_},       {"maximized", maximized_},
-            {"closeRequests", close_requests_}, {"destroyed", destroyed_},
-            {"dragStarts", drag_starts_},    {"opened", opened},
-            {"restarts", restarts}};
+    return {
+        {"minimized", minimized_}, {"maximized", maximized_},    {"closeRequests", close_requests_},
+        {"destroyed", destroyed_}, {"dragStarts", drag_starts_}, {"opened", opened},
+        {"restarts", restarts}};
   }
 
  private:
@@ -376,11 +376,11 @@ int main(int argc, char** argv) {
   plugins.add(shell::updater_plugin());
   lib::add_updater_commands(plugins);
   plugins.add(shell::process_plugin([&host]() { ++host.restarts_; }));
-  plugins.add(shell::shell_plugin([&host](const std::string& uri)
-                                      -> std::expected<void, std::string> {
-    host.opened_.push_back(uri);
-    return {};
-  }));
+  plugins.add(
+      shell::shell_plugin([&host](const std::string& uri) -> std::expected<void, std::string> {
+        host.opened_.push_back(uri);
+        return {};
+      }));
   plugins.add(shell::log_plugin());
 
   shell::CommandChannel channel(host, plugins, lib::invoke_handler);

@@ -12,8 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 
 namespace mervane::testing {
 namespace {
@@ -133,21 +133,22 @@ TestHostProcess::~TestHostProcess() {
 HttpResponse TestHostProcess::call(const std::string& name, const std::string& body,
                                    const std::string& content_type) const {
   return round_trip(port_, "POST /ipc/" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Test-Token: " +
-                             token_ + "\r\nContent-Type: " + content_type +
-                             "\r\nContent-Length: " + std::to_string(body.size()) +
-                             "\r\nConnection: close\r\n\r\n" + body);
+                               token_ + "\r\nContent-Type: " + content_type +
+                               "\r\nContent-Length: " + std::to_string(body.size()) +
+                               "\r\nConnection: close\r\n\r\n" + body);
 }
 
 HttpResponse TestHostProcess::get(const std::string& path, bool with_token) const {
   const std::string token = with_token ? "X-Test-Token: " + token_ + "\r\n" : "";
   return round_trip(port_, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + token +
-                             "Connection: close\r\n\r\n");
+                               "Connection: close\r\n\r\n");
 }
 
 HttpResponse TestHostProcess::post(const std::string& path, const std::string& body) const {
-  return round_trip(port_, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Test-Token: " +
-                             token_ + "\r\nContent-Type: application/json\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  return round_trip(port_,
+                    "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Test-Token: " + token_ +
+                        "\r\nContent-Type: application/json\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
 }
 
 std::vector<std::string> TestHostProcess::log_records() const {

@@ -1,11 +1,10 @@
 #include "updater/minisign.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "signing_fixture.hpp"
 
@@ -34,9 +33,11 @@ TEST_F(Minisign, AcceptsGoodSignaturesInBothFormsAndEncodings) {
   // The key line alone is a key too.
   const auto key_file = signer.public_key_file();
   const auto line = key_file.substr(key_file.find('\n') + 1);
-  EXPECT_TRUE(verify_minisign(file, signer.sign("package bytes"), *parse_minisign_public_key(line)));
+  EXPECT_TRUE(
+      verify_minisign(file, signer.sign("package bytes"), *parse_minisign_public_key(line)));
   // So is the whole file in base64.
-  EXPECT_TRUE(verify_minisign(file, signer.sign("package bytes"), *parse_minisign_public_key(test::base64(key_file))));
+  EXPECT_TRUE(verify_minisign(file, signer.sign("package bytes"),
+                              *parse_minisign_public_key(test::base64(key_file))));
 }
 
 TEST_F(Minisign, RefusesWhatDoesNotVerify) {

@@ -46,27 +46,30 @@ struct SigningKey {
   }
 
   // A .minisig text for data; prehashed is the usual form.
-  std::string sign(const std::string& data, bool prehashed = true,
-                   const std::string& trusted_comment = "timestamp:1700000000\tfile:package.tar.gz") const {
+  std::string sign(
+      const std::string& data, bool prehashed = true,
+      const std::string& trusted_comment = "timestamp:1700000000\tfile:package.tar.gz") const {
     std::string message = data;
     if (prehashed) {
       unsigned char hash[crypto_generichash_BYTES_MAX];
-      crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
+      crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(data.data()),
+                         data.size(), nullptr, 0);
       message.assign(reinterpret_cast<const char*>(hash), sizeof hash);
     }
     unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                         secret_key.data());
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(message.data()),
+                         message.size(), secret_key.data());
     std::string line = prehashed ? "ED" : "Ed";
     line.append(reinterpret_cast<const char*>(id.data()), id.size());
     line.append(reinterpret_cast<const char*>(signature), sizeof signature);
     std::string global_message(reinterpret_cast<const char*>(signature), sizeof signature);
     global_message += trusted_comment;
     unsigned char global[crypto_sign_BYTES];
-    crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(global_message.data()),
+    crypto_sign_detached(global, nullptr,
+                         reinterpret_cast<const unsigned char*>(global_message.data()),
                          global_message.size(), secret_key.data());
-    return "untrusted comment: signature from test key\n" + base64(line) + "\ntrusted comment: " + trusted_comment +
-           "\n" + base64(global, sizeof global) + "\n";
+    return "untrusted comment: signature from test key\n" + base64(line) +
+           "\ntrusted comment: " + trusted_comment + "\n" + base64(global, sizeof global) + "\n";
   }
 };
 

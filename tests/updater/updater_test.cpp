@@ -1,5 +1,4 @@
 #include "updater/updater.hpp"
-#include "updater/updater_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 
 #include "local_server.hpp"
 #include "signing_fixture.hpp"
+#include "updater/updater_commands.hpp"
 
 namespace mervane::updater {
 namespace {
@@ -28,9 +28,11 @@ std::string read_file(const fs::path& path) {
 class UpdaterFlow : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
-    root = fs::path(::testing::TempDir()) / ("updater-" + std::to_string(getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+      unsetenv(name);
+    root = fs::path(::testing::TempDir()) /
+           ("updater-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "app");
     std::ofstream(root / "app" / "mervane") << "old executable";
@@ -48,18 +50,22 @@ class UpdaterFlow : public ::testing::Test {
   }
 
   std::string manifest(const std::string& version, const std::string& signature) const {
-    return R"({"version":")" + version + R"(","notes":"Fixes","pub_date":"2025-01-31T00:00:00Z","platforms":{)" +
-           R"("linux-other":{"url":"http://wrong/","signature":"x"},)" + R"("linux-test":{"url":")" +
-           server.url("/package.tar.gz") + R"(","signature":")" + test::base64(signature) + R"("}}})";
+    return R"({"version":")" + version +
+           R"(","notes":"Fixes","pub_date":"2025-01-31T00:00:00Z","platforms":{)" +
+           R"("linux-other":{"url":"http://wrong/","signature":"x"},)" +
+           R"("linux-test":{"url":")" + server.url("/package.tar.gz") + R"(","signature":")" +
+           test::base64(signature) + R"("}}})";
   }
 
   std::expected<void, std::string> install(const Update& update) {
-    return download_and_install(settings(), update, [&](const DownloadEvent& event) { events.push_back(event); }, 5s);
+    return download_and_install(
+        settings(), update, [&](const DownloadEvent& event) { events.push_back(event); }, 5s);
   }
 
   std::vector<std::string> app_files() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root / "app")) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(root / "app"))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -67,20 +73,23 @@ class UpdaterFlow : public ::testing::Test {
   // Nothing but the application folder may remain beside it.
   void expect_no_leftovers() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(root))
+      names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"app"});
   }
 
   fs::path root;
   test::SigningKey signer = test::SigningKey::make();
-  std::string package = test::gzip_tar({{"mervane", "new executable", 0755}, {"resources/data.txt", "new data"}});
+  std::string package =
+      test::gzip_tar({{"mervane", "new executable", 0755}, {"resources/data.txt", "new data"}});
   std::string published_manifest;
   std::string served_package;
   bool announce_length = true;
   std::vector<DownloadEvent> events;
   LocalServer server{[this](const Request& request) {
     if (request.target == "/latest.json") return Reply{.body = published_manifest};
-    if (request.target == "/package.tar.gz") return Reply{.body = served_package, .no_length = !announce_length};
+    if (request.target == "/package.tar.gz")
+      return Reply{.body = served_package, .no_length = !announce_length};
     return Reply{.status = 404};
   }};
 };
@@ -88,7 +97,8 @@ class UpdaterFlow : public ::testing::Test {
 TEST_F(UpdaterFlow, FindsTheNewerReleaseThenDownloadsVerifiesAndInstallsIt) {
   published_manifest = manifest("0.5.0", signer.sign(package));
   served_package = package;
-  const auto found = check_for_update(settings(), {.timeout = 5s, .headers = {{"X-Channel", "stable"}}});
+  const auto found =
+      check_for_update(settings(), {.timeout = 5s, .headers = {{"X-Channel", "stable"}}});
   ASSERT_TRUE(found) << found.error();
   ASSERT_TRUE(found->has_value());
   const Update& update = **found;
@@ -109,7 +119,8 @@ TEST_F(UpdaterFlow, FindsTheNewerReleaseThenDownloadsVerifiesAndInstallsIt) {
   ASSERT_TRUE(std::holds_alternative<DownloadStarted>(events.front()));
   EXPECT_EQ(std::get<DownloadStarted>(events.front()).content_length, package.size());
   std::uint64_t received = 0;
-  for (size_t i = 1; i + 1 < events.size(); ++i) received += std::get<DownloadProgress>(events[i]).chunk_length;
+  for (size_t i = 1; i + 1 < events.size(); ++i)
+    received += std::get<DownloadProgress>(events[i]).chunk_length;
   EXPECT_EQ(received, package.size());
   EXPECT_TRUE(std::holds_alternative<DownloadFinished>(events.back()));
 }
@@ -160,7 +171,8 @@ TEST_F(UpdaterFlow, APackageWithoutTheExecutableIsNotInstalled) {
 }
 
 TEST_F(UpdaterFlow, APackageReachingOutsideItsFolderIsNotInstalled) {
-  const auto escaping = test::gzip_tar({{"mervane", "new executable", 0755}, {"../escaped.txt", "outside"}});
+  const auto escaping =
+      test::gzip_tar({{"mervane", "new executable", 0755}, {"../escaped.txt", "outside"}});
   published_manifest = manifest("0.5.0", signer.sign(escaping));
   served_package = escaping;
   const auto found = check_for_update(settings(), {.timeout = 5s});
@@ -183,11 +195,13 @@ TEST_F(UpdaterFlow, ADownloadWithoutAnnouncedLengthStartsWithoutOne) {
 
 TEST_F(UpdaterFlow, CheckFailuresAreErrorsWithTheirCause) {
   published_manifest = "{ not json";
-  EXPECT_EQ(check_for_update(settings(), {.timeout = 5s}).error(), "the update manifest is not a JSON object");
+  EXPECT_EQ(check_for_update(settings(), {.timeout = 5s}).error(),
+            "the update manifest is not a JSON object");
   published_manifest = R"({"version":"next"})";
   EXPECT_FALSE(check_for_update(settings(), {.timeout = 5s}));
   published_manifest = R"({"version":"0.5.0","platforms":{}})";
-  EXPECT_EQ(check_for_update(settings(), {.timeout = 5s}).error(), "the update manifest offers no package for linux-test");
+  EXPECT_EQ(check_for_update(settings(), {.timeout = 5s}).error(),
+            "the update manifest offers no package for linux-test");
 
   auto missing = settings();
   missing.endpoint = server.url("/nothing.json");
@@ -209,7 +223,8 @@ TEST_F(UpdaterFlow, CheckFailuresAreErrorsWithTheirCause) {
 
 TEST_F(UpdaterFlow, TheCheckGoesThroughTheGivenProxy) {
   LocalServer proxy([&](const Request& request) {
-    return Reply{.body = request.target == server.url("/latest.json") ? manifest("0.6.0", "sig") : ""};
+    return Reply{.body =
+                     request.target == server.url("/latest.json") ? manifest("0.6.0", "sig") : ""};
   });
   const auto found = check_for_update(settings(), {.timeout = 5s, .proxy = proxy.url()});
   ASSERT_TRUE(found && found->has_value());
@@ -221,15 +236,20 @@ TEST_F(UpdaterFlow, ThePageCommandsHandOutAHandleAndReportProgressAsEvents) {
   published_manifest = manifest("0.5.0", signer.sign(package));
   served_package = package;
   UpdaterCommands commands(settings());
-  const auto handle = commands.check({{"timeout", 5000}, {"headers", {{"User-Agent", "Mervane-Updater/1.0"}}}});
+  const auto handle =
+      commands.check({{"timeout", 5000}, {"headers", {{"User-Agent", "Mervane-Updater/1.0"}}}});
   ASSERT_TRUE(handle) << handle.error();
-  EXPECT_EQ(handle->dump(), R"({"body":"Fixes","currentVersion":"0.4.0","date":"2025-01-31T00:00:00Z","rid":1,"version":"0.5.0"})");
+  EXPECT_EQ(
+      handle->dump(),
+      R"({"body":"Fixes","currentVersion":"0.4.0","date":"2025-01-31T00:00:00Z","rid":1,"version":"0.5.0"})");
 
   std::vector<nlohmann::json> emitted;
-  const auto installed = commands.download_and_install({{"rid", 1}, {"timeout", 5000}},
-                                                       [&](const nlohmann::json& event) { emitted.push_back(event); });
+  const auto installed =
+      commands.download_and_install({{"rid", 1}, {"timeout", 5000}},
+                                    [&](const nlohmann::json& event) { emitted.push_back(event); });
   ASSERT_TRUE(installed) << installed.error();
-  EXPECT_EQ(emitted.front().dump(), R"({"data":{"contentLength":)" + std::to_string(package.size()) + R"(},"event":"Started"})");
+  EXPECT_EQ(emitted.front().dump(), R"({"data":{"contentLength":)" +
+                                        std::to_string(package.size()) + R"(},"event":"Started"})");
   EXPECT_EQ(emitted[1]["event"], "Progress");
   EXPECT_EQ(emitted.back().dump(), R"({"event":"Finished"})");
   EXPECT_EQ(read_file(root / "app" / "mervane"), "new executable");

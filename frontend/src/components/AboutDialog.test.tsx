@@ -5,7 +5,12 @@ import { LicenseCard } from "./LicenseCard";
 
 const backend = [
   { name: "libfoo1@1.0-1", licenses: "MIT", repository: "https://foo.example", licenseText: "Copyright foo" },
-  { name: "PaddleOCR", licenses: "Apache-2.0", repository: "https://github.com/PaddlePaddle/PaddleOCR", licenseText: "" },
+  {
+    name: "PaddleOCR",
+    licenses: "Apache-2.0",
+    repository: "https://github.com/PaddlePaddle/PaddleOCR",
+    licenseText: "",
+  },
 ];
 
 function stubNative({ version = true, frontendStatus = 200 } = {}) {

@@ -7,11 +7,7 @@ export interface PageHistory<T> {
   future: T[][];
 }
 
-type HistoryAction<T> =
-  | { type: "set"; list: T[] }
-  | { type: "undo" }
-  | { type: "redo" }
-  | { type: "reset"; list: T[] };
+type HistoryAction<T> = { type: "set"; list: T[] } | { type: "undo" } | { type: "redo" } | { type: "reset"; list: T[] };
 
 function historyReducer<T>(history: PageHistory<T>, action: HistoryAction<T>): PageHistory<T> {
   switch (action.type) {

@@ -31,7 +31,10 @@ describe("usePageSelection clicks", () => {
     expect(result.current.selection.lastClickedPageId).toBe(id(3));
   });
 
-  it.each([["Ctrl", CTRL], ["Meta", META]])("%s toggles and moves the anchor", (_name, keys) => {
+  it.each([
+    ["Ctrl", CTRL],
+    ["Meta", META],
+  ])("%s toggles and moves the anchor", (_name, keys) => {
     const { result, ids } = renderSelection(makePages(4));
     act(() => result.current.selection.handleSelectPage(id(0), NO_KEYS));
     act(() => result.current.selection.handleSelectPage(id(2), keys));

@@ -15,7 +15,11 @@ function firstOf(ids: Set<string>): string | null {
   return null;
 }
 
-export function usePageSelection(pages: PageEntry[], setPages: (list: PageEntry[]) => void, trackUserEdit: TrackUserEdit) {
+export function usePageSelection(
+  pages: PageEntry[],
+  setPages: (list: PageEntry[]) => void,
+  trackUserEdit: TrackUserEdit,
+) {
   const [selectedPageIds, setSelectedPageIds] = useState<Set<string>>(() => new Set());
   const [lastClickedPageId, setLastClickedPageId] = useState<string | null>(null);
   const [editingPageId, setEditingPageId] = useState<string | null>(null);

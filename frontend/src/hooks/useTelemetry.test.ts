@@ -9,18 +9,22 @@ describe("useTelemetry reports", () => {
     localStorage.setItem(TELEMETRY_CONSENT_KEY, "true");
     vi.stubEnv("VITE_MERVANE_TELEMETRY_URL", "https://usage.example.test");
     vi.stubEnv("VITE_MERVANE_TELEMETRY_TOKEN", "t.o.k");
-    vi.stubGlobal("fetch", vi.fn(async () => new Response(JSON.stringify("0.4.0"))));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => new Response(JSON.stringify("0.4.0"))),
+    );
   });
   afterEach(() => {
     vi.unstubAllEnvs();
     vi.unstubAllGlobals();
   });
 
-  const queued = () => vi.waitFor(() => {
-    const records = readTelemetryQueue<Record<string, unknown>>(OCR_QUEUE_KEY);
-    if (records.length === 0) throw new Error("nothing queued yet");
-    return records;
-  });
+  const queued = () =>
+    vi.waitFor(() => {
+      const records = readTelemetryQueue<Record<string, unknown>>(OCR_QUEUE_KEY);
+      if (records.length === 0) throw new Error("nothing queued yet");
+      return records;
+    });
 
   it("an OCR run queues one record per page with its index in the source file", async () => {
     const { result } = renderHook(() => useTelemetry());
@@ -46,7 +50,14 @@ describe("useTelemetry reports", () => {
     const { result } = renderHook(() => useTelemetry());
     result.current.trackUserEdit(2, "A-101", null);
     expect(await queued()).toEqual([
-      { page_index: 2, ocr_raw: null, ocr_corrected: "A-101", confidence: null, user_edited: null, app_version: "0.4.0" },
+      {
+        page_index: 2,
+        ocr_raw: null,
+        ocr_corrected: "A-101",
+        confidence: null,
+        user_edited: null,
+        app_version: "0.4.0",
+      },
     ]);
   });
 });

@@ -7,7 +7,11 @@ describe("toErrorMessage", () => {
   it.each([
     ["native Japanese text", "ページソースが空です", "ページソースが空です"],
     ["Japanese punctuation only", "failed、", "failed、"],
-    ["argument error of the command layer", "invalid args `path` for command `load_pdf`: command load_pdf missing required key path", "PDFの読み込みに失敗しました"],
+    [
+      "argument error of the command layer",
+      "invalid args `path` for command `load_pdf`: command load_pdf missing required key path",
+      "PDFの読み込みに失敗しました",
+    ],
     ["platform error", "No such file or directory (os error 2)", "PDFの読み込みに失敗しました"],
     ["Error object with English message", new Error("boom"), "PDFの読み込みに失敗しました"],
     ["Error object with Japanese message", new Error("ファイルの書き込みに失敗: x"), "ファイルの書き込みに失敗: x"],

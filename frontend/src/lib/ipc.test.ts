@@ -20,12 +20,18 @@ describe("invoke", () => {
     ["a JSON error text", JSON.stringify("ページソースが空です"), "ページソースが空です"],
     ["a body that is not JSON", "Command x not found", "Command x not found"],
   ])("rejects with the native side's text for %s", async (_case, body, expected) => {
-    vi.stubGlobal("fetch", vi.fn(async () => new Response(body, { status: 400 })));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => new Response(body, { status: 400 })),
+    );
     await expect(invoke("x")).rejects.toBe(expected);
   });
 
   it("resolves null for an empty answer", async () => {
-    vi.stubGlobal("fetch", vi.fn(async () => new Response("", { status: 200 })));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => new Response("", { status: 200 })),
+    );
     await expect(invoke("clear_pdf_cache")).resolves.toBeNull();
   });
 });

@@ -71,7 +71,10 @@ describe("usage data", () => {
 
   it("records 'unknown' when the shell cannot tell the version", async () => {
     const t = await loadTelemetry();
-    vi.stubGlobal("fetch", vi.fn(async () => new Response(JSON.stringify("refused"), { status: 400 })));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => new Response(JSON.stringify("refused"), { status: 400 })),
+    );
     t.setTelemetryConsent(true);
     await t.queueUsageEvent("sort", { page_count: 2 });
     expect(t.readTelemetryQueue(t.USAGE_QUEUE_KEY)).toEqual([

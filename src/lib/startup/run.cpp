@@ -82,7 +82,8 @@ void restart_process(shell::AppHandle& app) {
 }  // namespace
 
 void run() {
-  // Remembered now: once an update replaced the application folder, this process's own file is gone.
+  // Remembered now: once an update replaced the application folder, this process's own file is
+  // gone.
   updater::running_application();
 
   // Steps 1-4: crash reporting and the fatal-error hook (see crash_reporting.hpp).
@@ -123,6 +124,8 @@ void run() {
   std::exit(kExitOk);
 }
 
-void app_main() { run(); }
+void app_main() {
+  run();
+}
 
 }  // namespace mervane::startup

@@ -1,11 +1,13 @@
-#include "shell/plugins/plugins.hpp"
-
 #include <cmath>
+
+#include "shell/plugins/plugins.hpp"
 
 namespace mervane::shell {
 namespace {
 
-CommandResult json_reply(const nlohmann::json& value) { return value.dump(); }
+CommandResult json_reply(const nlohmann::json& value) {
+  return value.dump();
+}
 
 PluginCommand main_command(std::function<CommandResult(const nlohmann::json&, AppHandle&)> f) {
   return PluginCommand{Runs::main, std::move(f)};
@@ -126,10 +128,16 @@ Plugin window_plugin() {
   return plugin;
 }
 
-Plugin dialog_plugin() { return Plugin{"dialog", {}, {}}; }
+Plugin dialog_plugin() {
+  return Plugin{"dialog", {}, {}};
+}
 
-Plugin updater_plugin() { return Plugin{"updater", {}, {}}; }
+Plugin updater_plugin() {
+  return Plugin{"updater", {}, {}};
+}
 
-Plugin log_plugin() { return Plugin{"log", {}, {}}; }
+Plugin log_plugin() {
+  return Plugin{"log", {}, {}};
+}
 
 }  // namespace mervane::shell

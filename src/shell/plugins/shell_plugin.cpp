@@ -4,8 +4,8 @@ namespace mervane::shell {
 namespace {
 
 bool opens_outside(std::string_view uri) {
-  return uri.starts_with("http://") || uri.starts_with("https://") ||
-         uri.starts_with("mailto:") || uri.starts_with("tel:");
+  return uri.starts_with("http://") || uri.starts_with("https://") || uri.starts_with("mailto:") ||
+         uri.starts_with("tel:");
 }
 
 // Links of the page that would open a new window go to the system's handler instead.
@@ -50,20 +50,20 @@ Plugin process_plugin(Restarter restart) {
 
 Plugin window_state_plugin(WindowStateHooks hooks) {
   Plugin plugin{"window-state", {}, {}};
-  plugin.commands["filename"] = PluginCommand{
-      Runs::main, [](const nlohmann::json&, AppHandle&) -> CommandResult {
-        return std::string("\".window-state.json\"");
-      }};
-  plugin.commands["save_window_state"] = PluginCommand{
-      Runs::main, [hooks](const nlohmann::json&, AppHandle&) -> CommandResult {
-        if (hooks.save) hooks.save();
-        return std::string("null");
-      }};
-  plugin.commands["restore_state"] = PluginCommand{
-      Runs::main, [hooks](const nlohmann::json&, AppHandle&) -> CommandResult {
-        if (hooks.restore) hooks.restore();
-        return std::string("null");
-      }};
+  plugin.commands["filename"] =
+      PluginCommand{Runs::main, [](const nlohmann::json&, AppHandle&) -> CommandResult {
+                      return std::string("\".window-state.json\"");
+                    }};
+  plugin.commands["save_window_state"] =
+      PluginCommand{Runs::main, [hooks](const nlohmann::json&, AppHandle&) -> CommandResult {
+                      if (hooks.save) hooks.save();
+                      return std::string("null");
+                    }};
+  plugin.commands["restore_state"] =
+      PluginCommand{Runs::main, [hooks](const nlohmann::json&, AppHandle&) -> CommandResult {
+                      if (hooks.restore) hooks.restore();
+                      return std::string("null");
+                    }};
   return plugin;
 }
 
