@@ -3,6 +3,8 @@
 interface ImportMetaEnv {
   /** Home page of the maker's web site; the manual and contact pages lie below it. */
   readonly VITE_MERVANE_SITE_URL?: string;
+  /** Host of the update manifest (https://HOST/latest.json); empty: no update check. */
+  readonly VITE_MERVANE_UPDATE_HOST?: string;
   /** The feedback page; defaults to "/feedback" below the web site. */
   readonly VITE_MERVANE_FEEDBACK_URL?: string;
   /** Base address of the usage-data table service; empty sends nothing. */

@@ -12,6 +12,7 @@ import { usePageHistory } from "../hooks/usePageHistory";
 import { usePageSelection } from "../hooks/usePageSelection";
 import { useSidePanelSelection } from "../hooks/useSidePanelSelection";
 import { useTelemetry } from "../hooks/useTelemetry";
+import { useUpdateCheck } from "../hooks/useUpdateCheck";
 import { useWindowCloseGuard } from "../hooks/useWindowCloseGuard";
 import type { AppConfig } from "../types/config";
 import type { PageEntry, SelectionFocus, ViewMode } from "../types/page";
@@ -19,6 +20,7 @@ import { ConfirmDialog } from "./ConfirmDialog";
 import { DisclaimerDialog } from "./DisclaimerDialog";
 import { FeedbackDialog } from "./FeedbackDialog";
 import { TitleBar } from "./TitleBar";
+import { UpdateBanner } from "./UpdateBanner";
 
 export type SettingsTab = "sort-ocr" | "app";
 
@@ -77,6 +79,9 @@ export default function MainPage() {
     if (typeof config.default_zoom_level === "number") setGridZoom(config.default_zoom_level);
   }, [config]);
 
+  // Until the settings arrive the check counts as allowed, so the delay runs from the start.
+  const update = useUpdateCheck(config?.check_updates !== false);
+
   useGlobalErrorLogging();
   useWindowCloseGuard(unsavedChanges, () => setIsQuitConfirmOpen(true));
 
@@ -109,6 +114,22 @@ export default function MainPage() {
     <div className="flex h-screen flex-col overflow-hidden bg-background text-foreground">
       <DisclaimerDialog open={!termsAccepted} onAccept={acceptTerms} />
       <TitleBar isSettingsOpen={isSettingsOpen} onToggleSettings={toggleSettings} />
+      {(update.available || update.checkFailed) && !update.dismissed && (
+        <UpdateBanner
+          version={update.version}
+          downloading={update.downloading}
+          progress={update.progress}
+          downloaded={update.downloaded}
+          onDownload={() => void update.downloadAndInstall()}
+          onRelaunch={update.relaunch}
+          onDismiss={update.dismiss}
+          checkErrorCode={update.checkErrorCode}
+          downloadErrorCode={update.downloadErrorCode}
+          onOpenReleasePage={update.openReleasePage}
+          onOpenChangelogPage={update.openChangelogPage}
+          fallbackOnly={update.fallbackOnly}
+        />
+      )}
       {isSettingsOpen ? (
         <main data-testid="settings-area" className="min-h-0 flex-1 overflow-auto" />
       ) : (

@@ -1,15 +1,18 @@
-// Addresses of the maker's web site, set when the page is built (empty: none configured).
+// Addresses of the maker's web site (empty: the build names no web site).
+import { siteBaseUrl } from "./buildSettings";
 import { openExternal } from "./shell";
 
-const setting = (value: string | undefined) => (value ?? "").trim();
-const base = setting(import.meta.env.VITE_MERVANE_SITE_URL).replace(/\/+$/, "");
-const below = (path: string) => (base === "" ? "" : `${base}${path}`);
+/** An address below the web site, or "" when the build names none. */
+export function siteAddress(path: string): string {
+  const base = siteBaseUrl();
+  return base === "" ? "" : `${base}${path}`;
+}
 
 export const siteUrls = {
-  home: below("/"),
-  manual: below("/manual"),
-  contact: below("/contact"),
-  feedback: setting(import.meta.env.VITE_MERVANE_FEEDBACK_URL) || below("/feedback"),
+  home: siteAddress("/"),
+  manual: siteAddress("/manual"),
+  contact: siteAddress("/contact"),
+  feedback: (import.meta.env.VITE_MERVANE_FEEDBACK_URL ?? "").trim() || siteAddress("/feedback"),
 };
 
 /** Opens one of the site's pages in the system browser; failures only reach the console. */
