@@ -1,0 +1,85 @@
+// Rotating, deleting, duplicating and moving the selected pages: one history step, one usage event
+// and, where the user needs to hear of it, one toast per operation.
+import { useCallback, useRef } from "react";
+import { toast } from "sonner";
+import { deletePages, duplicatePages, moveFirst, moveLast, rotatePage } from "../lib/pageOperations";
+import type { PageEntry } from "../types/page";
+
+export type TrackFeature = (name: string, metadata?: Record<string, unknown>) => void;
+
+export function usePageOperations(
+  pages: PageEntry[],
+  setPages: (list: PageEntry[]) => void,
+  selectedPageIds: Set<string>,
+  setSelectedPageIds: (ids: Set<string>) => void,
+  trackFeature: TrackFeature,
+) {
+  // The key bindings hold these handlers; they must see the list and the selection of the moment.
+  const current = useRef({ pages, selectedPageIds });
+  current.current = { pages, selectedPageIds };
+
+  const handleRotatePage = useCallback(
+    (id: string, angle: number) => {
+      setPages(rotatePage(current.current.pages, id, angle));
+      trackFeature("rotate", { angle });
+    },
+    [setPages, trackFeature],
+  );
+
+  /** Every selected page by 90 degrees, one history step each, in the order they were selected. */
+  const rotateSelectedPages = useCallback(() => {
+    let list = current.current.pages;
+    for (const id of current.current.selectedPageIds) {
+      list = rotatePage(list, id, 90);
+      setPages(list);
+      trackFeature("rotate", { angle: 90 });
+    }
+  }, [setPages, trackFeature]);
+
+  const handleDeletePages = useCallback(() => {
+    const { pages, selectedPageIds } = current.current;
+    const count = selectedPageIds.size;
+    if (count === 0) return;
+    const result = deletePages(pages, selectedPageIds);
+    setPages(result.pages);
+    setSelectedPageIds(new Set(result.selection));
+    trackFeature("delete", { count });
+    toast.success(`${count}ページを削除しました`);
+  }, [setPages, setSelectedPageIds, trackFeature]);
+
+  const handleDuplicatePage = useCallback(() => {
+    const { pages, selectedPageIds } = current.current;
+    const count = selectedPageIds.size;
+    if (count === 0) return;
+    setPages(duplicatePages(pages, selectedPageIds));
+    trackFeature("duplicate", { count });
+    toast.success(`${count}ページを複製しました`);
+  }, [setPages, trackFeature]);
+
+  const handleMoveFirst = useCallback(() => {
+    const { pages, selectedPageIds } = current.current;
+    const count = selectedPageIds.size;
+    if (count === 0) return;
+    setPages(moveFirst(pages, selectedPageIds));
+    trackFeature("move_first", { count });
+    toast.success("先頭に移動しました");
+  }, [setPages, trackFeature]);
+
+  const handleMoveLast = useCallback(() => {
+    const { pages, selectedPageIds } = current.current;
+    const count = selectedPageIds.size;
+    if (count === 0) return;
+    setPages(moveLast(pages, selectedPageIds));
+    trackFeature("move_last", { count });
+    toast.success("末尾に移動しました");
+  }, [setPages, trackFeature]);
+
+  return {
+    handleRotatePage,
+    rotateSelectedPages,
+    handleDeletePages,
+    handleDuplicatePage,
+    handleMoveFirst,
+    handleMoveLast,
+  };
+}
