@@ -59,7 +59,7 @@ export function TitleBar({ isSettingsOpen, onToggleSettings }: TitleBarProps) {
         </TitleBarButton>
         <TitleBarButton
           label="ウィンドウを閉じる"
-          className="hover:bg-destructive hover:text-white"
+          tone="close"
           onClick={() => closeWindow().catch(logFailure("close"))}
         >
           <X />
