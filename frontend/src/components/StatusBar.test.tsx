@@ -1,0 +1,54 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { StatusBar, type OcrStatus } from "./StatusBar";
+import { TooltipProvider } from "./ui/Tooltip";
+
+function renderBar(fileName: string | null, zoomLevel: number, ocrStatus: OcrStatus = "idle") {
+  const onZoomChange = vi.fn();
+  render(
+    <TooltipProvider>
+      <StatusBar
+        fileName={fileName}
+        pageCount={12}
+        ocrStatus={ocrStatus}
+        zoomLevel={zoomLevel}
+        onZoomChange={onZoomChange}
+      />
+    </TooltipProvider>,
+  );
+  return onZoomChange;
+}
+
+const zoomButton = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
+
+describe("StatusBar", () => {
+  it.each<[OcrStatus, string]>([
+    ["idle", "OCR未実行"],
+    ["running", "OCR処理中..."],
+    ["done", "OCR完了"],
+    ["error", "OCRエラー"],
+  ])("with a file shows its name, page count and OCR state %s", (status, text) => {
+    renderBar("set.pdf", 1, status);
+    expect(screen.getByRole("status").textContent).toContain(`set.pdf|12ページ|${text}`);
+  });
+
+  it("without a file asks for one", () => {
+    renderBar(null, 1);
+    expect(screen.getByRole("status").textContent).toContain("PDFファイルを開いてください");
+    expect(screen.getByRole("status").textContent).not.toContain("ページ|");
+  });
+
+  it.each([
+    [1, "100%", false, false, 0.9, 1.1],
+    [0.5, "50%", true, false, undefined, 0.6],
+    [3, "300%", false, true, 2.9, undefined],
+    [0.3, "30%", true, false, undefined, 0.5],
+  ])("at zoom %s shows %s and steps by a tenth", (zoom, percent, outDisabled, inDisabled, out, inward) => {
+    const onZoomChange = renderBar("set.pdf", zoom);
+    expect(screen.getByText(percent)).toBeTruthy();
+    expect([zoomButton("縮小").disabled, zoomButton("拡大").disabled]).toEqual([outDisabled, inDisabled]);
+    fireEvent.click(zoomButton("縮小"));
+    fireEvent.click(zoomButton("拡大"));
+    expect(onZoomChange.mock.calls.map(([value]) => value)).toEqual([out, inward].filter((v) => v !== undefined));
+  });
+});

@@ -1,0 +1,25 @@
+// Facts about one page entry that several views show.
+import type { PageEntry } from "../types/page";
+
+/** A page taken from another file than the open main PDF (inserted from the side panel). */
+export const isAddedPage = (page: PageEntry, mainFilePath: string | null) =>
+  mainFilePath !== null && page.sourceFile !== mainFilePath;
+
+/** CSS aspect ratio of a page's image area; 3 : 4 when a size is missing. */
+export function pageAspectRatio(page: Pick<PageEntry, "pageWidth" | "pageHeight">): string {
+  const { pageWidth, pageHeight } = page;
+  return pageWidth > 0 && pageHeight > 0 ? `${pageWidth} / ${pageHeight}` : "3 / 4";
+}
+
+/** Second caption line: "p.3 | set.pdf". */
+export const pageCaption = (page: PageEntry) => `p.${page.pageIndex + 1} | ${page.sourceFileName}`;
+
+export type ConfidenceLevel = "high" | "medium" | "low";
+
+export function confidenceLevel(confidence: number): ConfidenceLevel {
+  if (confidence > 0.8) return "high";
+  if (confidence > 0.5) return "medium";
+  return "low";
+}
+
+export const confidencePercent = (confidence: number) => `${Math.round(confidence * 100)}%`;
