@@ -1,12 +1,47 @@
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { defineConfig } from "vitest/config";
 import tailwindcss from "@tailwindcss/vite";
+
+const pdfjsRoot = join(import.meta.dirname, "node_modules/pdfjs-dist");
+
+/**
+ * The PDF renderer's worker and the data it fetches at run time (character maps for fonts that are
+ * not embedded, Japanese ones included; the standard fonts; the image decoders compiled to
+ * WebAssembly for JPEG 2000, JBIG2 and colour profiles) go into the build output beside the page,
+ * at the addresses the renderer module gives them. The scripting sandbox is left out: scripts in
+ * PDFs never run here.
+ */
+const pdfjsAssets = [
+  { folder: "build", files: /^pdf\.worker\.min\.mjs$/, into: "" },
+  { folder: "cmaps", files: /./, into: "cmaps/" },
+  { folder: "standard_fonts", files: /./, into: "standard_fonts/" },
+  { folder: "wasm", files: /^(openjpeg|jbig2|qcms_bg)\.wasm$|^LICENSE_(PDFJS_)?(OPENJPEG|JBIG2|QCMS)$/, into: "wasm/" },
+];
 
 // JSX goes through esbuild's automatic runtime; the page needs no fast-refresh plugin.
 export default defineConfig({
   esbuild: { jsx: "automatic" },
   // The build's settings (web site, usage-data service) come from the .env file the build writes.
   envDir: process.env.MERVANE_PAGE_ENV_DIR ?? ".",
-  plugins: [tailwindcss()],
+  plugins: [
+    tailwindcss(),
+    {
+      name: "mervane-pdfjs-assets",
+      apply: "build",
+      generateBundle() {
+        for (const { folder, files, into } of pdfjsAssets) {
+          for (const name of readdirSync(join(pdfjsRoot, folder)).filter((file) => files.test(file))) {
+            this.emitFile({
+              type: "asset",
+              fileName: into + name,
+              source: readFileSync(join(pdfjsRoot, folder, name)),
+            });
+          }
+        }
+      },
+    },
+  ],
   build: {
     outDir: process.env.MERVANE_PAGE_OUT_DIR ?? "dist",
     emptyOutDir: true,

@@ -1,7 +1,10 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
+import { listenForStartupFile } from "./lib/startupFile";
 import "./styles.css";
+
+listenForStartupFile();
 
 createRoot(document.getElementById("root") as HTMLElement).render(
   <StrictMode>

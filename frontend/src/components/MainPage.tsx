@@ -8,34 +8,31 @@ import { destroyWindow } from "../lib/shell";
 import { readTermsAccepted, storeTermsAcceptance } from "../lib/terms";
 import { hasUnsavedChanges } from "../lib/unsavedChanges";
 import { useGlobalErrorLogging } from "../hooks/useGlobalErrorLogging";
+import { useHiResCache } from "../hooks/useHiResCache";
 import { usePageHistory } from "../hooks/usePageHistory";
 import { usePageSelection } from "../hooks/usePageSelection";
+import { usePdfFile } from "../hooks/usePdfFile";
 import { useSidePanelSelection } from "../hooks/useSidePanelSelection";
 import { useTelemetry } from "../hooks/useTelemetry";
 import { useUpdateCheck } from "../hooks/useUpdateCheck";
 import { useWindowCloseGuard } from "../hooks/useWindowCloseGuard";
 import type { AppConfig } from "../types/config";
 import type { PageEntry, SelectionFocus, ViewMode } from "../types/page";
+import { BusyOverlay } from "./BusyOverlay";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { DisclaimerDialog } from "./DisclaimerDialog";
 import { FeedbackDialog } from "./FeedbackDialog";
+import { PasswordPromptDialog } from "./PasswordPromptDialog";
 import { TitleBar } from "./TitleBar";
 import { UpdateBanner } from "./UpdateBanner";
 
 export type SettingsTab = "sort-ocr" | "app";
 
-/** What the PDF state unit reports about the open main file; empty until a PDF is opened. */
-interface MainFileState {
-  mainFilePath: string | null;
-  /** `pastLength` at the last load or save. */
-  savedPastLength: number;
-}
-
 const UNSAVED_TITLE = "Mervane: 未保存の変更";
 
 export default function MainPage() {
   // Page frame: usage data is flushed first thing on mount.
-  const { trackUserEdit } = useTelemetry();
+  const { trackUserEdit, trackFeature } = useTelemetry();
   const [termsAccepted, setTermsAccepted] = useState(readTermsAccepted);
   const [isFeedbackOpen, setIsFeedbackOpen] = useState(false);
 
@@ -46,22 +43,46 @@ export default function MainPage() {
   const history = usePageHistory<PageEntry>([]);
   const pages = history.state;
   const selection = usePageSelection(pages, history.set, trackUserEdit);
-  const [mainFile] = useState<MainFileState>({ mainFilePath: null, savedPastLength: 0 });
-  const unsavedChanges = hasUnsavedChanges(mainFile.mainFilePath, history.pastLength, mainFile.savedPastLength);
-
-  // Side panel (its list comes from the additional PDF).
-  const [sidePanelPages] = useState<PageEntry[]>([]);
-  const [selectionFocus, setSelectionFocus] = useState<SelectionFocus>("main");
-  const focusSide = useCallback(() => setSelectionFocus("side"), []);
-  const sideSelection = useSidePanelSelection(sidePanelPages, focusSide);
 
   // View state.
   const [viewMode, setViewMode] = useState<ViewMode>("grid");
   const [gridZoom, setGridZoom] = useState(1);
+  const [tableZoom, setTableZoom] = useState(1);
+  const [searchQuery, setSearchQuery] = useState("");
+  const [isGrouped, setIsGrouped] = useState(false);
+  const [isGroupingDialogOpen, setIsGroupingDialogOpen] = useState(false);
   const [isSettingsOpen, setIsSettingsOpen] = useState(false);
   const [activeTab, setActiveTab] = useState<SettingsTab>("sort-ocr");
+  const [isQuickLookOpen, setIsQuickLookOpen] = useState(false);
+  const [isSidePanelQuickLookOpen, setIsSidePanelQuickLookOpen] = useState(false);
+  const [sidePanelQuickLookIndex, setSidePanelQuickLookIndex] = useState(0);
   const [isQuitConfirmOpen, setIsQuitConfirmOpen] = useState(false);
   const [isClosePdfConfirmOpen, setIsClosePdfConfirmOpen] = useState(false);
+
+  // The opened files. Closing them calls back here to reset what belongs to the page.
+  const clearHiResRef = useRef<() => void>(() => {});
+  const { resetSelection } = selection;
+  const onCloseCleanup = useCallback(() => {
+    resetSelection();
+    clearHiResRef.current();
+    setIsClosePdfConfirmOpen(false);
+  }, [resetSelection]);
+  const pdf = usePdfFile(history.reset, pages, onCloseCleanup, trackFeature);
+  const unsavedChanges = hasUnsavedChanges(pdf.mainFilePath, history.pastLength, pdf.savedPastLength);
+
+  // Side panel (its list comes from the additional PDF).
+  const [selectionFocus, setSelectionFocus] = useState<SelectionFocus>("main");
+  const focusSide = useCallback(() => setSelectionFocus("side"), []);
+  const sideSelection = useSidePanelSelection(pdf.additionalPages, focusSide);
+
+  // The page the open preview shows gets high-resolution renders around it.
+  const previewPageId = isQuickLookOpen
+    ? selection.firstSelectedId
+    : isSidePanelQuickLookOpen
+      ? (pdf.additionalPages[sidePanelQuickLookIndex]?.id ?? null)
+      : null;
+  const { getHiResUrl, clearHiRes } = useHiResCache(pages, pdf.additionalPages, previewPageId);
+  clearHiResRef.current = clearHiRes;
 
   // Settings, as the native side last answered them.
   const [config, setConfig] = useState<AppConfig | null>(null);
@@ -100,15 +121,16 @@ export default function MainPage() {
     setIsSettingsOpen(!isSettingsOpen);
   };
 
-  /** Empties the page model; the PDF state unit drops the file, its cache and renders alongside. */
   const closePdf = () => {
-    history.reset([]);
-    selection.resetSelection();
-    setIsClosePdfConfirmOpen(false);
+    void pdf.closePdf();
   };
 
   /** The toolbar's "閉じる": asks first when there are unsaved changes. */
   const requestClosePdf = () => (unsavedChanges ? setIsClosePdfConfirmOpen(true) : closePdf());
+
+  // A save in progress (set by the save flow) shows its own line on the busy overlay.
+  const [savingText] = useState<string | null>(null);
+  const busyText = savingText ?? (pdf.isPdfLoading && pdf.passwordPrompt === null ? "PDFを読み込み中..." : null);
 
   return (
     <div className="flex h-screen flex-col overflow-hidden bg-background text-foreground">
@@ -139,6 +161,13 @@ export default function MainPage() {
           </div>
         </main>
       )}
+      <PasswordPromptDialog
+        open={pdf.passwordPrompt !== null}
+        fileName={pdf.passwordPrompt?.fileName ?? ""}
+        error={pdf.passwordPrompt?.error}
+        onSubmit={(password) => void pdf.handlePasswordSubmit(password)}
+        onCancel={pdf.handlePasswordCancel}
+      />
       <FeedbackDialog open={isFeedbackOpen} onClose={() => setIsFeedbackOpen(false)} />
       <ConfirmDialog
         open={isQuitConfirmOpen}
@@ -158,6 +187,7 @@ export default function MainPage() {
         onConfirm={closePdf}
         onCancel={() => setIsClosePdfConfirmOpen(false)}
       />
+      {busyText !== null && <BusyOverlay text={busyText} progress={savingText === null ? pdf.loadProgress : null} />}
     </div>
   );
 }

@@ -25,3 +25,10 @@ export interface ClickModifiers {
 
 export type SelectionFocus = "main" | "side";
 export type ViewMode = "grid" | "table";
+
+/** One page of a file to write, as the native side's export and overwrite commands take it. */
+export interface PageSource {
+  file_path: string;
+  page_index: number;
+  rotation: number;
+}

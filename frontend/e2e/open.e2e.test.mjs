@@ -1,0 +1,92 @@
+// Opening PDFs in a real browser against the real native side: drawing sets made at run time,
+// opened through the window's file-drop event and the file dialog, protected copies, damaged files.
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, afterEach, before, beforeEach, describe, it } from "node:test";
+import { encryptCopy, SHEETS, writeDrawingSet } from "./drawingSet.mjs";
+import { acceptTerms, openSession } from "./harness.mjs";
+
+let dir;
+const files = {};
+
+before(() => {
+  dir = mkdtempSync(join(tmpdir(), "mervane-open-"));
+  files.set = writeDrawingSet(join(dir, "mervane plan.pdf"), { pages: 3, size: SHEETS.A1, rotated: [2] });
+  files.other = writeDrawingSet(join(dir, "other.PDF"), { pages: 2, size: SHEETS.A3 });
+  files.locked = encryptCopy(files.set, join(dir, "locked.pdf"), "s3cret");
+  files.damaged = join(dir, "damaged.pdf");
+  writeFileSync(files.damaged, "%PDF-1.7\nthis is no drawing\n%%EOF\n");
+  files.text = join(dir, "notes.txt");
+  writeFileSync(files.text, "not a PDF");
+});
+
+after(() => rmSync(dir, { recursive: true, force: true }));
+
+describe("opening PDFs", () => {
+  let session;
+  beforeEach(async () => {
+    session = await openSession();
+    await session.open();
+    await acceptTerms(session.page);
+  });
+  afterEach(async () => {
+    await session.close();
+  });
+
+  const toast = (text) => session.page.locator("[data-sonner-toast]", { hasText: text });
+  const drop = (...paths) => session.emit("file-drop", { paths, position: { x: 100, y: 100 } });
+
+  it("a dropped drawing set opens with its fonts' character maps; other dropped files are ignored", async () => {
+    const { page } = session;
+    const fetched = [];
+    page.on("response", (response) => fetched.push(`${response.status()} ${new URL(response.url()).pathname}`));
+
+    await drop(files.text, files.set, files.other);
+    await toast("mervane plan.pdf を読み込みました（3ページ）").waitFor({ timeout: 30_000 });
+    // The Japanese title block is set in a font the file does not embed: only the shipped
+    // character map decodes it. The worker comes from the page, and so would the standard fonts.
+    assert.ok(fetched.includes("200 /pdf.worker.min.mjs"), fetched.join("\n"));
+    assert.ok(fetched.includes("200 /cmaps/UniJIS-UCS2-H.bcmap"), fetched.join("\n"));
+    // (An unknown path would be answered with the page itself: the font's own first bytes tell.)
+    const fontTag = await page.evaluate(async () => {
+      const bytes = new Uint8Array(await (await fetch("/standard_fonts/LiberationSans-Regular.ttf")).arrayBuffer());
+      return [...bytes.slice(0, 4)].join(",");
+    });
+    assert.equal(fontTag, "0,1,0,0");
+    assert.deepEqual(session.consoleErrors, []);
+  });
+
+  it("a protected copy asks for its password: a wrong one keeps the dialog, the right one opens it", async () => {
+    const { page } = session;
+    await drop(files.locked);
+    const dialog = page.getByRole("dialog", { name: "パスワード付きPDF" });
+    await dialog.waitFor({ timeout: 30_000 });
+    await dialog.getByText("「locked.pdf」はパスワードで保護されています。パスワードを入力してください。").waitFor();
+    assert.equal(await dialog.getByText("パスワードが正しくありません").count(), 0);
+    const open = dialog.getByRole("button", { name: "開く" });
+    assert.equal(await open.isDisabled(), true);
+
+    const field = dialog.getByLabel("パスワード");
+    await field.fill("wrong");
+    await field.press("Enter");
+    await dialog.getByText("パスワードが正しくありません").waitFor({ timeout: 30_000 });
+    assert.equal(await field.inputValue(), "wrong");
+
+    await field.fill("s3cret");
+    await open.click();
+    await dialog.waitFor({ state: "detached", timeout: 30_000 });
+    await toast("locked.pdf を読み込みました（3ページ）").waitFor({ timeout: 30_000 });
+  });
+
+  it("a damaged file shows an error toast and leaves the open drawing set as it was", async () => {
+    await drop(files.damaged);
+    await toast("PDFの読み込みに失敗しました").waitFor({ timeout: 30_000 });
+    await drop(files.set);
+    await toast("mervane plan.pdf を読み込みました（3ページ）").waitFor({ timeout: 30_000 });
+    // With a main PDF open, a dropped file becomes the additional PDF.
+    await drop(files.damaged);
+    await toast("追加PDFの読み込みに失敗しました").waitFor({ timeout: 30_000 });
+  });
+});

@@ -1,0 +1,207 @@
+// The PDF renderer (pdf.js, loaded on first use) and the operations the page renders with. Every
+// operation reads the file's bytes anew from the native side, which answers from its PDF cache, opens
+// a document of its own and releases it when done. Pages are numbered from 0 here, from 1 in pdf.js.
+import type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
+import { readPdfBase64 } from "./commands";
+import { decodeBase64 } from "./base64";
+import { canvasSize, cappedScale, MAX_CANVAS_SIDE, THUMBNAIL_MAX_SIDE } from "./renderSize";
+
+type PdfJs = typeof import("pdfjs-dist");
+
+export const NOT_INITIALISED = "PDF.jsが初期化されていません";
+
+/** Where the build puts the renderer's worker and run-time data (see vite.config.ts). */
+const WORKER_URL = "/pdf.worker.min.mjs";
+const DOCUMENT_OPTIONS = {
+  cMapUrl: "/cmaps/",
+  cMapPacked: true,
+  standardFontDataUrl: "/standard_fonts/",
+  wasmUrl: "/wasm/",
+};
+
+export interface Size {
+  width: number;
+  height: number;
+}
+
+/** A page rendered into a canvas; `viewport` is the canvas's size, the page's own rotation included. */
+export interface RenderResult {
+  canvas: HTMLCanvasElement;
+  viewport: Size;
+}
+
+/** A page of `renderAllPages`: its image, the size it was drawn at and its size at scale 1. */
+export interface PageImage {
+  /** PNG data URL. */
+  url: string;
+  viewport: Size;
+  realViewport: Size;
+}
+
+let pdfjs: PdfJs | null = null;
+let loading: Promise<void> | null = null;
+
+/** Loads the renderer once and points it at its worker; later calls wait for the same load. */
+export function ensurePdfJs(): Promise<void> {
+  loading ??= import("pdfjs-dist").then(
+    (module) => {
+      module.GlobalWorkerOptions.workerSrc = WORKER_URL;
+      pdfjs = module;
+    },
+    (error: unknown) => {
+      loading = null; // a later call tries again
+      throw error;
+    },
+  );
+  return loading;
+}
+
+function loadedPdfJs(): PdfJs {
+  if (pdfjs === null) throw new Error(NOT_INITIALISED);
+  return pdfjs;
+}
+
+/** The bytes of a PDF path, as the native side holds them (decrypted once a password opened it). */
+export async function readPdfBytes(path: string): Promise<Uint8Array> {
+  return decodeBase64(await readPdfBase64(path));
+}
+
+/**
+ * Opens the PDF at `path` and hands the document to `run`; the document is released afterwards,
+ * whatever `run` did. The renderer's errors (its password error among them) pass through.
+ */
+export async function withPdfDocument<T>(
+  path: string,
+  password: string | undefined,
+  run: (document: PDFDocumentProxy) => Promise<T>,
+): Promise<T> {
+  const renderer = loadedPdfJs();
+  const data = await readPdfBytes(path);
+  const task = renderer.getDocument({ ...DOCUMENT_OPTIONS, data, password });
+  try {
+    return await run(await task.promise);
+  } finally {
+    await task.destroy();
+  }
+}
+
+/**
+ * Renders one page into a new canvas at `scale`, lowered where the canvas would exceed `maxSide`
+ * or the area budget (renderSize.ts). The caller owns the canvas: release it with releaseCanvas.
+ */
+export async function renderPageToCanvas(page: PDFPageProxy, scale: number, maxSide = MAX_CANVAS_SIDE) {
+  const unit = page.getViewport({ scale: 1 });
+  const viewport = page.getViewport({ scale: cappedScale(unit.width, unit.height, scale, maxSide) });
+  const canvas = document.createElement("canvas");
+  Object.assign(canvas, canvasSize(viewport.width, viewport.height));
+  try {
+    await page.render({ canvas, viewport }).promise;
+  } catch (error) {
+    releaseCanvas(canvas);
+    throw error;
+  }
+  const result: RenderResult & { realViewport: Size } = {
+    canvas,
+    viewport: { width: viewport.width, height: viewport.height },
+    realViewport: { width: unit.width, height: unit.height },
+  };
+  return result;
+}
+
+/** Gives a canvas's bitmap back at once; WebKit otherwise keeps it until the element is collected. */
+export function releaseCanvas(canvas: HTMLCanvasElement) {
+  canvas.width = 0;
+  canvas.height = 0;
+}
+
+/** Encodes a canvas as PNG; rejects when the browser cannot. */
+export function canvasToPngBlob(canvas: HTMLCanvasElement): Promise<Blob> {
+  return new Promise((resolve, reject) =>
+    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error("PNG encoding failed"))), "image/png"),
+  );
+}
+
+function blobToDataUrl(blob: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result as string);
+    reader.onerror = () => reject(reader.error ?? new Error("reading the image failed"));
+    reader.readAsDataURL(blob);
+  });
+}
+
+/** Encodes a canvas as a PNG data URL and releases it. */
+export async function canvasToPngDataUrl(canvas: HTMLCanvasElement): Promise<string> {
+  try {
+    return await blobToDataUrl(await canvasToPngBlob(canvas));
+  } finally {
+    releaseCanvas(canvas);
+  }
+}
+
+/** True when the password opens the PDF; the renderer's password error otherwise. */
+export async function testPdfPassword(path: string, password: string): Promise<true> {
+  await ensurePdfJs();
+  return withPdfDocument(path, password, async (): Promise<true> => true);
+}
+
+/** Renders page `pageIndex` (from 0) at `scale`, within the canvas limits. */
+export async function renderPage(path: string, pageIndex: number, scale: number): Promise<RenderResult> {
+  loadedPdfJs();
+  return withPdfDocument(path, undefined, async (document) => {
+    const page = await document.getPage(pageIndex + 1);
+    try {
+      const { canvas, viewport } = await renderPageToCanvas(page, scale);
+      return { canvas, viewport };
+    } finally {
+      page.cleanup();
+    }
+  });
+}
+
+/** Called after each page is done, with the number done and the page count. */
+export type RenderProgress = (done: number, total: number) => void;
+
+/**
+ * Renders every page in order at `scale` (its longer side at most `maxSide` pixels) as a PNG image,
+ * with its size at scale 1. Each canvas is encoded and released while the next page renders, so at
+ * most two bitmaps exist at a time, however many pages the file has.
+ */
+export async function renderAllPages(
+  path: string,
+  scale: number,
+  { onProgress, maxSide = THUMBNAIL_MAX_SIDE }: { onProgress?: RenderProgress; maxSide?: number } = {},
+): Promise<PageImage[]> {
+  loadedPdfJs();
+  return withPdfDocument(path, undefined, async (document) => {
+    const total = document.numPages;
+    const encodings: Promise<PageImage>[] = [];
+    let done = 0;
+    onProgress?.(0, total);
+    try {
+      for (let number = 1; number <= total; number++) {
+        const page = await document.getPage(number);
+        let rendered;
+        try {
+          rendered = await renderPageToCanvas(page, scale, maxSide);
+        } finally {
+          page.cleanup();
+        }
+        const { canvas, viewport, realViewport } = rendered;
+        encodings.push(
+          canvasToPngDataUrl(canvas).then((url) => {
+            onProgress?.(++done, total);
+            return { url, viewport, realViewport };
+          }),
+        );
+        // Wait for the encoding before the one before it, so two bitmaps at most are alive.
+        if (encodings.length >= 2) await encodings[encodings.length - 2];
+      }
+      return await Promise.all(encodings);
+    } catch (error) {
+      // Encodings still running release their canvases themselves; their outcome no longer matters.
+      for (const encoding of encodings) encoding.catch(() => {});
+      throw error;
+    }
+  });
+}

@@ -1,0 +1,47 @@
+import { describe, expect, it } from "vitest";
+import {
+  canvasSize,
+  cappedScale,
+  HI_RES_SCALE,
+  MAX_CANVAS_AREA,
+  THUMBNAIL_MAX_SIDE,
+  THUMBNAIL_SCALE,
+} from "./renderSize";
+
+const A4 = [595, 842];
+const A3 = [842, 1191];
+const A1 = [1684, 2384];
+const A0 = [2384, 3370];
+
+function pixels([width, height]: number[], scale: number, maxSide?: number) {
+  const s = cappedScale(width as number, height as number, scale, maxSide);
+  return canvasSize((width as number) * s, (height as number) * s);
+}
+
+describe("cappedScale", () => {
+  it.each([
+    { name: "an A4 thumbnail keeps scale 1.5", page: A4, want: { width: 892, height: 1263 } },
+    { name: "an A3 thumbnail is capped just below scale 1.5", page: A3, want: { width: 1131, height: 1600 } },
+    { name: "an A1 thumbnail is capped at 1600 on its longer side", page: A1, want: { width: 1130, height: 1600 } },
+    { name: "an A0 thumbnail is capped at 1600 on its longer side", page: A0, want: { width: 1131, height: 1600 } },
+    { name: "a landscape A1 sheet is capped on its width", page: [2384, 1684], want: { width: 1600, height: 1130 } },
+  ])("$name", ({ page, want }) => {
+    expect(pixels(page, THUMBNAIL_SCALE, THUMBNAIL_MAX_SIDE)).toEqual(want);
+  });
+
+  it.each([
+    { name: "an A3 sheet at scale 2 renders in full", page: A3, want: { width: 1684, height: 2382 } },
+    { name: "an A1 sheet at scale 2 fits the area budget in full", page: A1, want: { width: 3368, height: 4768 } },
+    { name: "an A0 sheet at scale 2 is lowered to the area budget", page: A0, want: { width: 3445, height: 4869 } },
+    { name: "a 200-inch strip is lowered to the side limit", page: [14400, 300], want: { width: 16384, height: 341 } },
+  ])("$name", ({ page, want }) => {
+    const size = pixels(page, HI_RES_SCALE);
+    expect(size).toEqual(want);
+    expect(size.width * size.height).toBeLessThanOrEqual(MAX_CANVAS_AREA);
+  });
+
+  it("leaves an empty page at the asked scale and its canvas one pixel", () => {
+    expect(cappedScale(0, 0, 1.5)).toBe(1.5);
+    expect(canvasSize(0, 0)).toEqual({ width: 1, height: 1 });
+  });
+});
