@@ -23,7 +23,7 @@ const CHROMIUM_FLAGS = [
 export const artifactDir = process.env.MERVANE_TEST_ARTIFACTS ?? join(process.cwd(), "test-artifacts");
 
 /** Starts the test host; resolves once it has printed its address. */
-async function startTestHost(home) {
+async function startTestHost(home, extraEnv) {
   const binary = process.env.MERVANE_TESTHOST;
   if (!binary) throw new Error("MERVANE_TESTHOST names the mervane-testhost executable");
   const env = {
@@ -32,6 +32,7 @@ async function startTestHost(home) {
     XDG_DATA_HOME: join(home, "data"),
     XDG_RUNTIME_DIR: join(home, "runtime"),
     GSETTINGS_BACKEND: "memory",
+    ...extraEnv,
   };
   for (const folder of ["config", "data", "runtime"]) mkdirSync(join(home, folder), { recursive: true, mode: 0o700 });
   const child = spawn(binary, [], { env, stdio: ["ignore", "pipe", "inherit"] });
@@ -45,15 +46,19 @@ async function startTestHost(home) {
   return { child, url: url.href, origin: url.origin, token: url.searchParams.get("token") };
 }
 
-/** One test's world: test host, browser profile and page, with helpers for the host's test API. */
-export async function openSession() {
+/**
+ * One test's world: test host, browser profile and page, with helpers for the host's test API.
+ * `env` adds to the host's environment; `browser` adds options of the browser context.
+ */
+export async function openSession({ env = {}, browser = {} } = {}) {
   const home = mkdtempSync(join(tmpdir(), "mervane-e2e-"));
-  const host = await startTestHost(home);
+  const host = await startTestHost(home, env);
   const context = await chromium.launchPersistentContext(join(home, "chromium-profile"), {
     executablePath: CHROMIUM,
     headless: true,
     args: CHROMIUM_FLAGS,
     viewport: { width: 1200, height: 800 },
+    ...browser,
   });
   const page = context.pages()[0] ?? (await context.newPage());
   const consoleErrors = [];

@@ -25,6 +25,12 @@ struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// Set once at the start of a test host, before any request runs.
+std::string& certificate_authorities() {
+  static std::string ca_file;
+  return ca_file;
+}
+
 bool is_connect_failure(CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -219,6 +225,10 @@ std::expected<Proxy, HttpError> make_proxy(const std::string& url) {
   return Proxy(url);
 }
 
+void trust_only_certificate_authorities(std::string ca_file) {
+  certificate_authorities() = std::move(ca_file);
+}
+
 std::expected<Client, HttpError> Client::build(ClientSettings settings) {
   init_curl_once();
   if (settings.timeout.count() <= 0)
@@ -259,6 +269,10 @@ std::expected<void, HttpError> perform(const ClientSettings& settings, const std
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, settings.allowed_schemes.c_str());
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  if (const auto& ca_file = certificate_authorities(); !ca_file.empty()) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, ca_file.c_str());
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  }
   if (!settings.user_agent.empty())
     curl_easy_setopt(h, CURLOPT_USERAGENT, settings.user_agent.c_str());
   if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());

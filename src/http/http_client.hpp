@@ -61,6 +61,11 @@ struct StreamHandlers {
   std::function<bool(std::span<const char> chunk)> on_chunk{};
 };
 
+// Makes every request of this process that starts afterwards trust only the certificate
+// authorities in `ca_file` (PEM) instead of the system's store. For test hosts, whose HTTPS peers
+// are servers of the test; the application never calls it.
+void trust_only_certificate_authorities(std::string ca_file);
+
 class Client {
  public:
   static std::expected<Client, HttpError> build(ClientSettings settings);

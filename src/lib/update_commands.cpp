@@ -37,8 +37,10 @@ std::string first_endpoint(shell::AppHandle& app) {
   return endpoints[0].get<std::string>();
 }
 
-updater::UpdaterSettings settings_from(shell::AppHandle& app) {
+updater::UpdaterSettings settings_from(shell::AppHandle& app,
+                                       const std::optional<updater::InstallTarget>& target) {
   auto settings = updater::default_updater_settings();
+  if (target) settings.target = *target;
   settings.endpoint = first_endpoint(app);
   const auto* config = updater_config(app);
   settings.public_key =
@@ -52,13 +54,18 @@ updater::UpdaterSettings settings_from(shell::AppHandle& app) {
 // the application context exists.
 class UpdaterState {
  public:
+  explicit UpdaterState(std::optional<updater::InstallTarget> target)
+      : target_(std::move(target)) {}
+
   updater::UpdaterCommands& commands(shell::AppHandle& app) {
-    std::call_once(
-        made_, [&] { commands_ = std::make_unique<updater::UpdaterCommands>(settings_from(app)); });
+    std::call_once(made_, [&] {
+      commands_ = std::make_unique<updater::UpdaterCommands>(settings_from(app, target_));
+    });
     return *commands_;
   }
 
  private:
+  std::optional<updater::InstallTarget> target_;
   std::once_flag made_;
   std::unique_ptr<updater::UpdaterCommands> commands_;
 };
@@ -81,8 +88,9 @@ shell::CommandResult diagnose_update_connection_command(const CommandArgs&, shel
       diagnostics::diagnose_update_connection(setup));
 }
 
-void add_updater_commands(shell::PluginRegistry& plugins) {
-  auto state = std::make_shared<UpdaterState>();
+void add_updater_commands(shell::PluginRegistry& plugins,
+                          std::optional<updater::InstallTarget> install_target) {
+  auto state = std::make_shared<UpdaterState>(std::move(install_target));
   plugins.add_command("updater", "check",
                       shell::PluginCommand{shell::Runs::task, [state](const nlohmann::json& args,
                                                                       shell::AppHandle& app) {

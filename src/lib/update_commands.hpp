@@ -3,8 +3,11 @@
 // page's update banner uses. The update endpoint and key come from the application context.
 #pragma once
 
+#include <optional>
+
 #include "lib/command_body.hpp"
 #include "shell/plugin.hpp"
+#include "updater/package_install.hpp"
 
 namespace mervane::lib {
 
@@ -20,6 +23,9 @@ shell::CommandResult diagnose_update_connection_command(const CommandArgs& args,
 // {"event":"Started","data":{"contentLength":n|null}},
 // {"event":"Progress","data":{"chunkLength":n}},
 // {"event":"Finished"}.
-void add_updater_commands(shell::PluginRegistry& plugins);
+// Updates install into the running application's folder, or into `install_target` when given (a
+// test host installs into a folder of the test, never over the build).
+void add_updater_commands(shell::PluginRegistry& plugins,
+                          std::optional<updater::InstallTarget> install_target = std::nullopt);
 
 }  // namespace mervane::lib

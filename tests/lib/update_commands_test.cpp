@@ -178,6 +178,37 @@ TEST_F(UpdaterPlugin, APackageSignedWithAnotherKeyIsRefusedAfterItsProgressEvent
       std::filesystem::exists(std::filesystem::path(MERVANE_BINARY_DIR) / "mervane-testhost"));
 }
 
+TEST_F(UpdaterPlugin, TheTestHostInstallsOnlyIntoTheTestsOwnFolder) {
+  published = manifest("0.5.0", signer.sign(package));
+  const Env settings{{"MERVANE_TEST_UPDATE_ENDPOINT", server.url("/latest.json")},
+                     {"MERVANE_TEST_UPDATER_PUBKEY", signer.public_key_file()}};
+  auto install = [](TestHostProcess& host) {
+    const auto checked = host.call("plugin%3Aupdater%7Ccheck", "{}");
+    EXPECT_EQ(checked.status, 200) << checked.body;
+    const int rid = json::parse(checked.body)["rid"];
+    return host.call("plugin%3Aupdater%7Cdownload_and_install", json{{"rid", rid}}.dump());
+  };
+
+  // Without a folder of the test, a valid package is refused: the build stays as it is.
+  TestHostProcess unplaced(settings);
+  const auto refused = install(unplaced);
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(error_text(refused), "the application folder cannot be found");
+  EXPECT_TRUE(
+      std::filesystem::exists(std::filesystem::path(MERVANE_BINARY_DIR) / "mervane-testhost"));
+
+  const auto folder = unplaced.home() / "app";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "mervane-testhost") << "old";
+  Env placed_settings = settings;
+  placed_settings.emplace_back("MERVANE_TEST_INSTALL_DIR", folder.string());
+  TestHostProcess placed(placed_settings);
+  const auto installed = install(placed);
+  EXPECT_EQ(installed.status, 200) << installed.body;
+  std::ifstream file(folder / "mervane-testhost");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "#!/bin/sh\n");
+}
+
 TEST(UpdaterPluginRefusals, UnconfiguredUngrantedAndUnbuiltCommandsAnswerErrors) {
   TestHostProcess host;
   struct Case {

@@ -30,8 +30,14 @@
 // It uses the same XDG folders as the application: isolate a test with XDG_CONFIG_HOME,
 // XDG_DATA_HOME and XDG_RUNTIME_DIR. The updater's endpoint and key, fixed when the application
 // is built, can be set for a test with MERVANE_TEST_UPDATE_ENDPOINT and MERVANE_TEST_UPDATER_PUBKEY
-// (they also give the connection diagnostic its manifest address). With MERVANE_TEST_LOG_FILE set,
-// every log line is appended to that file, so a test can check what a command logged.
+// (they also give the connection diagnostic its manifest address), and the maker's web site with
+// MERVANE_TEST_SITE_URL; the page learns the endpoint and the site from
+// window.__MERVANE_TEST_SETTINGS__, which the host puts into it before the page's scripts.
+// MERVANE_TEST_CA_FILE (PEM) replaces the system's certificate store for every HTTPS request of
+// the host. Updates install into MERVANE_TEST_INSTALL_DIR (it must hold "mervane-testhost");
+// without it every installation is refused, so the host never replaces its own folder. With
+// MERVANE_TEST_LOG_FILE set, every log line is appended to that file, so a test can check what a
+// command logged.
 #include <libsoup/soup.h>
 
 #include <cstdio>
@@ -48,6 +54,7 @@
 
 #include "appcontext/application_context.hpp"
 #include "appcontext/serve_asset.hpp"
+#include "http/http_client.hpp"
 #include "lib/invoke_handler.hpp"
 #include "lib/update_commands.hpp"
 #include "log/log.hpp"
@@ -180,7 +187,28 @@ struct Server {
   shell::CommandChannel* channel;
   shell::PluginRegistry* plugins;
   std::string token;
+  std::string page_settings_script;
 };
+
+std::string env_text(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+// The update endpoint and web site of this test for the page, which otherwise takes those of its
+// build; empty when the test sets neither.
+std::string page_settings_script() {
+  json settings = json::object();
+  if (const char* endpoint = std::getenv("MERVANE_TEST_UPDATE_ENDPOINT"))
+    settings["updateEndpoint"] = endpoint;
+  if (const char* site = std::getenv("MERVANE_TEST_SITE_URL")) settings["siteUrl"] = site;
+  if (settings.empty()) return {};
+  std::string text = settings.dump();
+  // Inline in the HTML: "</script>" in a value must not end the script.
+  for (auto at = text.find("</"); at != std::string::npos; at = text.find("</", at + 3))
+    text.replace(at, 2, "<\\/");
+  return "window.__MERVANE_TEST_SETTINGS__ = Object.freeze(" + text + ");";
+}
 
 void start_test_log() {
   const char* path = std::getenv("MERVANE_TEST_LOG_FILE");
@@ -312,8 +340,9 @@ void handle_asset(Server& server, SoupServerMessage* msg, const std::string& pat
   auto response = appcontext::serve_asset(server.host->context().assets, path);
   if (response.content_type == "text/html") {
     response.body = shell::inject_scripts_into_html(
-        std::move(response.body),
-        std::string(shell::page_bridge_script()) + "\n" + server.plugins->page_scripts());
+        std::move(response.body), std::string(shell::page_bridge_script()) + "\n" +
+                                      server.page_settings_script + "\n" +
+                                      server.plugins->page_scripts());
   }
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
@@ -364,6 +393,8 @@ int main(int argc, char** argv) {
     updater["endpoints"] = json::array({endpoint});
   }
   if (const char* key = std::getenv("MERVANE_TEST_UPDATER_PUBKEY")) updater["pubkey"] = key;
+  if (const auto ca_file = env_text("MERVANE_TEST_CA_FILE"); !ca_file.empty())
+    http::trust_only_certificate_authorities(ca_file);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   TestHost host(context, loop);
 
@@ -374,7 +405,8 @@ int main(int argc, char** argv) {
   plugins.add(shell::window_state_plugin({}));
   plugins.add(shell::dialog_plugin());
   plugins.add(shell::updater_plugin());
-  lib::add_updater_commands(plugins);
+  lib::add_updater_commands(
+      plugins, updater::InstallTarget{env_text("MERVANE_TEST_INSTALL_DIR"), "mervane-testhost"});
   plugins.add(shell::process_plugin([&host]() { ++host.restarts_; }));
   plugins.add(
       shell::shell_plugin([&host](const std::string& uri) -> std::expected<void, std::string> {
@@ -384,7 +416,7 @@ int main(int argc, char** argv) {
   plugins.add(shell::log_plugin());
 
   shell::CommandChannel channel(host, plugins, lib::invoke_handler);
-  Server server{&host, &channel, &plugins, random_token()};
+  Server server{&host, &channel, &plugins, random_token(), page_settings_script()};
 
   SoupServer* soup = soup_server_new("server-header", "mervane-testhost", nullptr);
   soup_server_add_handler(soup, nullptr, handle_request, &server, nullptr);

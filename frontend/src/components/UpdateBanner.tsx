@@ -86,7 +86,7 @@ export function UpdateBanner(props: UpdateBannerProps) {
         </Button>
       )}
       {closable && (
-        <Button size="sm" variant="ghost" className="w-8 px-0" aria-label="通知を閉じる" onClick={props.onDismiss}>
+        <Button size="icon-sm" variant="ghost" aria-label="通知を閉じる" onClick={props.onDismiss}>
           <X />
         </Button>
       )}

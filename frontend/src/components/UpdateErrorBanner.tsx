@@ -24,7 +24,7 @@ export function UpdateErrorBanner({ errorCode, onOpenChangelogPage, onDismiss }:
           手動で確認
         </Button>
       )}
-      <Button size="sm" variant="ghost" className="w-8 px-0" aria-label="通知を閉じる" onClick={onDismiss}>
+      <Button size="icon-sm" variant="ghost" aria-label="通知を閉じる" onClick={onDismiss}>
         <X />
       </Button>
     </div>
