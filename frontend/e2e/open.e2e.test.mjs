@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import { encryptCopy, SHEETS, writeDrawingSet } from "./drawingSet.mjs";
-import { acceptTerms, openSession } from "./harness.mjs";
+import { acceptTerms, eventually, openSession } from "./harness.mjs";
 
 let dir;
 const files = {};
@@ -37,6 +37,12 @@ describe("opening PDFs", () => {
 
   const toast = (text) => session.page.locator("[data-sonner-toast]", { hasText: text });
   const drop = (...paths) => session.emit("file-drop", { paths, position: { x: 100, y: 100 } });
+  const statusText = () => session.page.getByRole("status").filter({ hasText: "ページ" }).innerText();
+  const loaded = async (name, count) => {
+    await toast(`${name} を読み込みました（${count}ページ）`).waitFor({ timeout: 30_000 });
+    const status = await statusText();
+    assert.match(status, new RegExp(`${name.replace(".", "\\.")}[\\s|]*${count}ページ`));
+  };
 
   it("a dropped drawing set opens with its fonts' character maps; other dropped files are ignored", async () => {
     const { page } = session;
@@ -44,7 +50,12 @@ describe("opening PDFs", () => {
     page.on("response", (response) => fetched.push(`${response.status()} ${new URL(response.url()).pathname}`));
 
     await drop(files.text, files.set, files.other);
-    await toast("mervane plan.pdf を読み込みました（3ページ）").waitFor({ timeout: 30_000 });
+    // While it loads, the overlay counts the rendered pages.
+    await page
+      .getByTestId("busy-progress")
+      .filter({ hasText: / \/ 3$/ })
+      .waitFor({ timeout: 30_000 });
+    await loaded("mervane plan.pdf", 3);
     // The Japanese title block is set in a font the file does not embed: only the shipped
     // character map decodes it. The worker comes from the page, and so would the standard fonts.
     assert.ok(fetched.includes("200 /pdf.worker.min.mjs"), fetched.join("\n"));
@@ -80,13 +91,46 @@ describe("opening PDFs", () => {
     await toast("locked.pdf を読み込みました（3ページ）").waitFor({ timeout: 30_000 });
   });
 
+  it("opens from the start screen and the toolbar; a cancelled dialog changes nothing", async () => {
+    const { page, api } = session;
+    await api("/test/dialog", files.other);
+    await page.getByText("PDFファイルをドラッグ＆ドロップ").click();
+    await loaded("other.PDF", 2);
+
+    await api("/test/dialog", null);
+    await page.getByRole("button", { name: "PDFを開く" }).click();
+    await eventually(
+      () => api("/test/dialogs"),
+      (shown) => shown.length === 2,
+    );
+    assert.match(await statusText(), /other\.PDF[\s|]*2ページ/);
+    await api("/test/dialog", files.set);
+    await page.getByRole("button", { name: "PDFを開く" }).click();
+    await loaded("mervane plan.pdf", 3);
+    const dialogs = await api("/test/dialogs");
+    assert.equal(dialogs.length, 3);
+    assert.ok(dialogs.every((dialog) => dialog.kind === "open"));
+  });
+
   it("a damaged file shows an error toast and leaves the open drawing set as it was", async () => {
+    const { page, api } = session;
     await drop(files.damaged);
     await toast("PDFの読み込みに失敗しました").waitFor({ timeout: 30_000 });
+    assert.match(
+      await page.getByRole("status").filter({ hasText: "PDFファイルを開いてください" }).innerText(),
+      /開いて/,
+    );
+
+    await toast("PDFの読み込みに失敗しました").waitFor({ state: "detached", timeout: 30_000 });
+
     await drop(files.set);
-    await toast("mervane plan.pdf を読み込みました（3ページ）").waitFor({ timeout: 30_000 });
+    await loaded("mervane plan.pdf", 3);
+    await api("/test/dialog", files.damaged);
+    await page.getByRole("button", { name: "PDFを開く" }).click();
+    await toast("PDFの読み込みに失敗しました").waitFor({ timeout: 30_000 });
     // With a main PDF open, a dropped file becomes the additional PDF.
     await drop(files.damaged);
     await toast("追加PDFの読み込みに失敗しました").waitFor({ timeout: 30_000 });
+    assert.match(await statusText(), /mervane plan\.pdf[\s|]*3ページ/);
   });
 });

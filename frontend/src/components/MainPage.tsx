@@ -1,13 +1,16 @@
 // The one screen: owns the page list with its history, the selections, the view state and the
 // confirmations, and composes the frame and work-area components around them.
 /* eslint-disable @typescript-eslint/no-unused-vars -- state that the work area's views, toolbar and side panel read once they fill the slots below */
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { getSortConfig } from "../lib/commands";
 import { isFeedbackDismissed } from "../lib/feedback";
 import { destroyWindow } from "../lib/shell";
 import { readTermsAccepted, storeTermsAcceptance } from "../lib/terms";
 import { hasUnsavedChanges } from "../lib/unsavedChanges";
+import { getVisiblePages } from "../lib/visiblePages";
+import { clampZoom } from "../lib/zoom";
 import { useGlobalErrorLogging } from "../hooks/useGlobalErrorLogging";
+import { useGrouping } from "../hooks/useGrouping";
 import { useHiResCache } from "../hooks/useHiResCache";
 import { usePageHistory } from "../hooks/usePageHistory";
 import { usePageSelection } from "../hooks/usePageSelection";
@@ -21,14 +24,24 @@ import type { PageEntry, SelectionFocus, ViewMode } from "../types/page";
 import { BusyOverlay } from "./BusyOverlay";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { DisclaimerDialog } from "./DisclaimerDialog";
+import { EmptyDropZone } from "./EmptyDropZone";
 import { FeedbackDialog } from "./FeedbackDialog";
+import { GroupingDialog } from "./GroupingDialog";
 import { PasswordPromptDialog } from "./PasswordPromptDialog";
+import { StatusBar, type OcrStatus } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
+import { Toolbar, type SaveKind } from "./Toolbar";
 import { UpdateBanner } from "./UpdateBanner";
 
 export type SettingsTab = "sort-ocr" | "app";
 
 const UNSAVED_TITLE = "Mervane: 未保存の変更";
+
+// What the rules say about the pages, empty until the settings state unit provides it.
+const NO_IDS: ReadonlySet<string> = new Set();
+const NO_RULE_MATCHES: ReadonlyMap<string, number | null> = new Map();
+/** Until the OCR run and the automatic sort are wired in, their controls do nothing. */
+const notYetWired = () => {};
 
 export default function MainPage() {
   // Page frame: usage data is flushed first thing on mount.
@@ -49,8 +62,8 @@ export default function MainPage() {
   const [gridZoom, setGridZoom] = useState(1);
   const [tableZoom, setTableZoom] = useState(1);
   const [searchQuery, setSearchQuery] = useState("");
-  const [isGrouped, setIsGrouped] = useState(false);
-  const [isGroupingDialogOpen, setIsGroupingDialogOpen] = useState(false);
+  const [showUnclassifiedOnly, setShowUnclassifiedOnly] = useState(false);
+  const grouping = useGrouping(notYetWired);
   const [isSettingsOpen, setIsSettingsOpen] = useState(false);
   const [activeTab, setActiveTab] = useState<SettingsTab>("sort-ocr");
   const [isQuickLookOpen, setIsQuickLookOpen] = useState(false);
@@ -64,6 +77,7 @@ export default function MainPage() {
   const { resetSelection } = selection;
   const onCloseCleanup = useCallback(() => {
     resetSelection();
+    setShowUnclassifiedOnly(false);
     clearHiResRef.current();
     setIsClosePdfConfirmOpen(false);
   }, [resetSelection]);
@@ -99,6 +113,20 @@ export default function MainPage() {
     if (config.default_view_mode === "table") setViewMode("table");
     if (typeof config.default_zoom_level === "number") setGridZoom(config.default_zoom_level);
   }, [config]);
+
+  // Rules: the unclassified pages and each page's matched rule (from the settings state unit).
+  const unclassifiedIds = NO_IDS;
+  const pageRuleMap = NO_RULE_MATCHES;
+  const visiblePages = useMemo(
+    () => getVisiblePages(pages, { showUnclassifiedOnly, unclassifiedIds, searchQuery, pageRuleMap, config }),
+    [pages, showUnclassifiedOnly, unclassifiedIds, searchQuery, pageRuleMap, config],
+  );
+  // The OCR run reports its state here once it is wired in.
+  const ocrStatus: OcrStatus = "idle";
+  const savingKind: SaveKind | null = null;
+
+  const zoom = viewMode === "grid" ? gridZoom : tableZoom;
+  const setZoom = (value: number) => (viewMode === "grid" ? setGridZoom : setTableZoom)(clampZoom(value));
 
   // Until the settings arrive the check counts as allowed, so the delay runs from the start.
   const update = useUpdateCheck(config?.check_updates !== false);
@@ -156,9 +184,44 @@ export default function MainPage() {
         <main data-testid="settings-area" className="min-h-0 flex-1 overflow-auto" />
       ) : (
         <main data-testid="work-area" className="flex min-h-0 flex-1 flex-col">
+          <Toolbar
+            hasPages={pages.length > 0}
+            onOpenFile={() => void pdf.handleOpenFile()}
+            onClosePdf={requestClosePdf}
+            onAddPdf={() => void pdf.handleAddPdf()}
+            isOcrRunning={false}
+            onRunOcr={notYetWired}
+            onAutoSort={notYetWired}
+            showUnclassifiedOnly={showUnclassifiedOnly}
+            onToggleUnclassified={() => setShowUnclassifiedOnly((on) => !on)}
+            unclassifiedCount={unclassifiedIds.size}
+            searchQuery={searchQuery}
+            onSearchChange={setSearchQuery}
+            viewMode={viewMode}
+            onToggleViewMode={() => setViewMode((mode) => (mode === "grid" ? "table" : "grid"))}
+            isGrouped={grouping.isGrouped}
+            canGroup={pages.some((page) => page.drawingNumber !== null)}
+            onToggleGrouping={grouping.handleToggleGrouping}
+            canUndo={history.canUndo}
+            canRedo={history.canRedo}
+            onUndo={history.undo}
+            onRedo={history.redo}
+            savingKind={savingKind}
+            onSave={notYetWired}
+            onSaveAs={notYetWired}
+          />
           <div className="flex min-h-0 flex-1">
-            <section data-testid="page-area" className="min-w-0 flex-1 overflow-y-auto" />
+            <section data-testid="page-area" className="min-w-0 flex-1 overflow-y-auto">
+              {pages.length === 0 && <EmptyDropZone onOpenFile={() => void pdf.handleOpenFile()} />}
+            </section>
           </div>
+          <StatusBar
+            fileName={pdf.mainFileName}
+            pageCount={pages.length}
+            ocrStatus={ocrStatus}
+            zoomLevel={zoom}
+            onZoomChange={setZoom}
+          />
         </main>
       )}
       <PasswordPromptDialog
@@ -167,6 +230,12 @@ export default function MainPage() {
         error={pdf.passwordPrompt?.error}
         onSubmit={(password) => void pdf.handlePasswordSubmit(password)}
         onCancel={pdf.handlePasswordCancel}
+      />
+      <GroupingDialog
+        open={grouping.isGroupingDialogOpen}
+        onCancel={grouping.handleGroupingCancel}
+        onGroupAsIs={grouping.handleGroupAsIs}
+        onSortAndGroup={() => void grouping.handleSortAndGroup()}
       />
       <FeedbackDialog open={isFeedbackOpen} onClose={() => setIsFeedbackOpen(false)} />
       <ConfirmDialog
