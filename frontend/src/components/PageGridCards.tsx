@@ -1,0 +1,61 @@
+// Cards of a grid in columns at least 180 × zoom pixels wide that share the row's rest.
+import type { ReactNode } from "react";
+import type { PageEntry } from "../types/page";
+import type { PageViewHandlers } from "../types/views";
+import { isAddedPage } from "../lib/pageEntry";
+import { gridColumnWidth } from "../lib/zoom";
+import type { ViewDragState } from "../lib/viewDragState";
+import { SortablePageCard } from "./SortablePageCard";
+
+interface PageGridCardsProps extends Pick<
+  PageViewHandlers,
+  "onSelectPage" | "onOpenPreview" | "onContextMenu" | "onStartEdit" | "onUpdateDrawingNumber" | "onRotatePage"
+> {
+  pages: readonly PageEntry[];
+  /** Position of the first of these pages in the visible list. */
+  firstPosition: number;
+  zoomLevel: number;
+  selectedPageIds: ReadonlySet<string>;
+  editingPageId: string | null;
+  mainFilePath: string | null;
+  dragState: ViewDragState;
+  children?: ReactNode;
+}
+
+export function PageGridCards({
+  pages,
+  firstPosition,
+  zoomLevel,
+  selectedPageIds,
+  editingPageId,
+  mainFilePath,
+  dragState,
+  children,
+  ...handlers
+}: PageGridCardsProps) {
+  return (
+    <div
+      className="grid gap-4"
+      style={{ gridTemplateColumns: `repeat(auto-fill, minmax(${gridColumnWidth(zoomLevel)}px, 1fr))` }}
+    >
+      {pages.map((page, offset) => (
+        <SortablePageCard
+          key={page.id}
+          page={page}
+          sequenceNumber={firstPosition + offset + 1}
+          isSelected={selectedPageIds.has(page.id)}
+          isAdded={isAddedPage(page, mainFilePath)}
+          isEditing={editingPageId === page.id}
+          showInsertionMarker={dragState.insertionBeforeId === page.id}
+          onSelect={handlers.onSelectPage}
+          onDoubleClick={handlers.onOpenPreview}
+          onContextMenu={handlers.onContextMenu}
+          onStartEdit={handlers.onStartEdit}
+          onUpdateDrawingNumber={handlers.onUpdateDrawingNumber}
+          onRotate={handlers.onRotatePage}
+        />
+      ))}
+      {children}
+    </div>
+  );
+}
