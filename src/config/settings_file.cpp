@@ -8,9 +8,9 @@
 #include <string>
 #include <system_error>
 
-#include "config/atomic_file.hpp"
 #include "config/config_json.hpp"
 #include "log/log.hpp"
+#include "platform/file_replacement.hpp"
 #include "platform/folders.hpp"
 #include "platform/os_error.hpp"
 #include "platform/whole_file.hpp"
@@ -26,6 +26,9 @@ constexpr std::string_view kLogTarget = "app_lib::config";
 // so that reads fall back to the defaults and saves fail with the system's error instead of
 // touching a folder that others may control.
 const fs::path kUnusableFolder = "/dev/null";
+
+const platform::ReplaceOptions kSettingsFileOptions{
+    .new_file_mode = 0644, .temp_prefix = {}, .temp_suffix = {}};
 
 // The folder that holds the product's settings folder, or an error text when there is none.
 std::expected<fs::path, std::string> settings_base_folder() {
@@ -79,8 +82,9 @@ std::expected<void, std::string> save_config(const AppConfig& config) {
   const fs::path path = config_path();
   // Writing the record cannot fail, so there is no serialisation error to report.
   const std::string text = serialize_config_pretty(config);
-  if (auto written = replace_file_atomically(path, text); !written) {
-    return std::unexpected("設定ファイルの書き込みに失敗: " + written.error());
+  // Through a temporary file: a save cut off by a crash leaves the previous settings.
+  if (auto written = platform::replace_file(path, text, kSettingsFileOptions); !written) {
+    return std::unexpected("設定ファイルの書き込みに失敗: " + written.error().text());
   }
   return {};
 }

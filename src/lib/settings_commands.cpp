@@ -1,18 +1,13 @@
 #include "lib/settings_commands.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
-#include "config/atomic_file.hpp"
 #include "config/config_json.hpp"
 #include "config/settings_file.hpp"
+#include "platform/file_replacement.hpp"
 #include "platform/whole_file.hpp"
 
 namespace mervane::lib {
-namespace {}  // namespace
 
 shell::CommandResult get_sort_config_command(const CommandArgs&, shell::AppHandle&) {
   return config::serialize_config_compact(config::load_config());
@@ -28,8 +23,8 @@ shell::CommandResult save_sort_config_command(const CommandArgs& args, shell::Ap
 shell::CommandResult export_config_command(const CommandArgs& args, shell::AppHandle&) {
   const std::string text = config::serialize_config_pretty(config::load_config());
   // Through a temporary file: a failed export must not leave an earlier export cut off.
-  if (auto written = config::replace_file_atomically(args.text("path"), text); !written) {
-    return std::unexpected("ファイルの書き込みに失敗: " + written.error());
+  if (auto written = platform::replace_file(args.text("path"), text); !written) {
+    return std::unexpected("ファイルの書き込みに失敗: " + written.error().text());
   }
   return std::string("null");
 }

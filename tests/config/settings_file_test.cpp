@@ -13,9 +13,9 @@
 #include <optional>
 
 #include "../support/scoped_env.hpp"
-#include "config/atomic_file.hpp"
 #include "config/config_json.hpp"
 #include "log/log_capture.hpp"
+#include "platform/file_replacement.hpp"
 
 namespace mervane::config {
 namespace {
@@ -63,7 +63,7 @@ class SettingsFile : public ::testing::Test {
     file_ = folder_ / "config.json";
   }
   void TearDown() override {
-    set_before_replace_hook(nullptr);
+    platform::set_before_replace_hook(nullptr);
     config_home_.reset();
     fs::remove_all(home_);
   }
@@ -213,7 +213,7 @@ TEST_F(SettingsFile, FailedReplaceKeepsNoTemporaryFile) {
   ASSERT_TRUE(save_config(default_config()).has_value());
   fs::remove(file_);
   // A folder appears where the file goes, after the new content is written.
-  set_before_replace_hook([&] { fs::create_directory(file_); });
+  platform::set_before_replace_hook([&] { fs::create_directory(file_); });
   auto saved = save_config(custom_config());
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error(), "設定ファイルの書き込みに失敗: Is a directory (os error 21)");
@@ -227,7 +227,7 @@ TEST_F(SettingsFile, SaveCutOffBeforeTheReplaceLeavesThePreviousFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The process dies with the new content written but not yet in place.
-    set_before_replace_hook([] { _exit(3); });
+    platform::set_before_replace_hook([] { _exit(3); });
     (void)save_config(default_config());
     _exit(0);
   }

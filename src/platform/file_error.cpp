@@ -1,0 +1,39 @@
+#include "platform/file_error.hpp"
+
+#include <cerrno>
+
+#include "platform/os_error.hpp"
+
+namespace mervane::platform {
+
+std::string FileError::text() const {
+  if (code == 0 && kind == FileErrorKind::not_regular_file) return "通常のファイルではありません";
+  return os_error_text(code);
+}
+
+FileError file_error(int code) {
+  switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+      return {FileErrorKind::not_found, code};
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case ETXTBSY:
+      return {FileErrorKind::permission_denied, code};
+    case ENOSPC:
+    case EDQUOT:
+      return {FileErrorKind::no_space, code};
+    case EISDIR:
+      return {FileErrorKind::not_regular_file, code};
+    default:
+      return {FileErrorKind::other, code};
+  }
+}
+
+FileError not_regular_file_error() {
+  return {FileErrorKind::not_regular_file, 0};
+}
+
+}  // namespace mervane::platform
