@@ -70,6 +70,21 @@ describe("useKeyboardShortcuts", () => {
     },
   );
 
+  it("leaves every key to an open modal dialog", () => {
+    const handlers = render();
+    const dialog = document.createElement("div");
+    dialog.setAttribute("role", "dialog");
+    dialog.dataset.state = "open";
+    const button = document.createElement("button");
+    dialog.append(button);
+    document.body.append(dialog);
+    const event = keyDown({ key: "Delete" }, button);
+    keyDown({ key: "s", ctrlKey: true }, button);
+    expect(event.defaultPrevented).toBe(false);
+    expect(handlers.onDelete).not.toHaveBeenCalled();
+    expect(handlers.onSave).not.toHaveBeenCalled();
+  });
+
   it("uses the handlers of the latest render", () => {
     const first = vi.fn();
     const second = vi.fn();

@@ -1,6 +1,6 @@
 // The page's key bindings: one listener on the window for key presses.
 import { useEffect, useRef } from "react";
-import { isTypingTarget, shortcutAction, type ShortcutAction } from "../lib/keyBindings";
+import { isModalDialogOpen, isTypingTarget, shortcutAction, type ShortcutAction } from "../lib/keyBindings";
 
 export interface ShortcutHandlers {
   onUndo: () => void;
@@ -36,7 +36,7 @@ export function useKeyboardShortcuts(handlers: ShortcutHandlers) {
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       const action = shortcutAction(event, isTypingTarget(event.target));
-      if (action === null) return;
+      if (action === null || isModalDialogOpen()) return;
       // Without this the browser would save the page, select the document or go back a page.
       event.preventDefault();
       latest.current[handlerOf[action]]();

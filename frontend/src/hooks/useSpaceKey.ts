@@ -1,7 +1,7 @@
 // The Space key opens and closes the page previews: the side panel's when the side panel was
 // clicked last and has a selection, else the main list's.
 import { useEffect, useRef } from "react";
-import { isTypingTarget } from "../lib/keyBindings";
+import { isModalDialogOpen, isTypingTarget } from "../lib/keyBindings";
 import type { PageEntry, SelectionFocus } from "../types/page";
 
 export interface SpaceKeyState {
@@ -24,7 +24,7 @@ export function useSpaceKey(state: SpaceKeyState) {
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.code !== "Space" || isTypingTarget(event.target)) return;
+      if (event.code !== "Space" || isTypingTarget(event.target) || isModalDialogOpen()) return;
       // Space would scroll the page area otherwise.
       event.preventDefault();
       const s = latest.current;

@@ -18,6 +18,14 @@ export function isTypingTarget(target: EventTarget | null): boolean {
   );
 }
 
+/**
+ * A modal dialog (terms, confirmations, passwords) has the keys to itself: Delete or Space pressed
+ * on its buttons must not act on the pages behind it.
+ */
+export function isModalDialogOpen(): boolean {
+  return document.querySelector('[role="dialog"][data-state="open"]') !== null;
+}
+
 export function shortcutAction(press: KeyPress, inField: boolean): ShortcutAction | null {
   if (press.ctrlKey || press.metaKey) {
     switch (press.key.toLowerCase()) {
