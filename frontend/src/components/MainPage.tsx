@@ -3,19 +3,25 @@
 /* eslint-disable @typescript-eslint/no-unused-vars -- state that the work area's views, toolbar and side panel read once they fill the slots below */
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { getSortConfig } from "../lib/commands";
+import { extractSelectedPages } from "../lib/extractSelectedPages";
 import { isFeedbackDismissed } from "../lib/feedback";
 import { destroyWindow } from "../lib/shell";
 import { readTermsAccepted, storeTermsAcceptance } from "../lib/terms";
+import { pageMenuGroups } from "../lib/pageMenu";
 import { hasUnsavedChanges } from "../lib/unsavedChanges";
 import { getVisiblePages } from "../lib/visiblePages";
 import { clampZoom } from "../lib/zoom";
 import { useGlobalErrorLogging } from "../hooks/useGlobalErrorLogging";
 import { useGrouping } from "../hooks/useGrouping";
 import { useHiResCache } from "../hooks/useHiResCache";
+import { useKeyboardShortcuts } from "../hooks/useKeyboardShortcuts";
 import { usePageHistory } from "../hooks/usePageHistory";
+import { usePageOperations } from "../hooks/usePageOperations";
 import { usePageSelection } from "../hooks/usePageSelection";
 import { usePdfFile } from "../hooks/usePdfFile";
+import { useSaveFlow } from "../hooks/useSaveFlow";
 import { useSidePanelSelection } from "../hooks/useSidePanelSelection";
+import { useSpaceKey } from "../hooks/useSpaceKey";
 import { useTelemetry } from "../hooks/useTelemetry";
 import { useUpdateCheck } from "../hooks/useUpdateCheck";
 import { useWindowCloseGuard } from "../hooks/useWindowCloseGuard";
@@ -23,14 +29,17 @@ import type { AppConfig } from "../types/config";
 import type { PageEntry, SelectionFocus, ViewMode } from "../types/page";
 import { BusyOverlay } from "./BusyOverlay";
 import { ConfirmDialog } from "./ConfirmDialog";
+import { ContextMenu } from "./ContextMenu";
 import { DisclaimerDialog } from "./DisclaimerDialog";
 import { EmptyDropZone } from "./EmptyDropZone";
 import { FeedbackDialog } from "./FeedbackDialog";
 import { GroupingDialog } from "./GroupingDialog";
 import { PasswordPromptDialog } from "./PasswordPromptDialog";
+import { QuickLook, type NavigateDirection } from "./QuickLook";
+import { SetPasswordDialog } from "./SetPasswordDialog";
 import { StatusBar, type OcrStatus } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
-import { Toolbar, type SaveKind } from "./Toolbar";
+import { Toolbar } from "./Toolbar";
 import { UpdateBanner } from "./UpdateBanner";
 
 export type SettingsTab = "sort-ocr" | "app";
@@ -56,6 +65,13 @@ export default function MainPage() {
   const history = usePageHistory<PageEntry>([]);
   const pages = history.state;
   const selection = usePageSelection(pages, history.set, trackUserEdit);
+  const operations = usePageOperations(
+    pages,
+    history.set,
+    selection.selectedPageIds,
+    selection.setSelectedPageIds,
+    trackFeature,
+  );
 
   // View state.
   const [viewMode, setViewMode] = useState<ViewMode>("grid");
@@ -123,7 +139,6 @@ export default function MainPage() {
   );
   // The OCR run reports its state here once it is wired in.
   const ocrStatus: OcrStatus = "idle";
-  const savingKind: SaveKind | null = null;
 
   const zoom = viewMode === "grid" ? gridZoom : tableZoom;
   const setZoom = (value: number) => (viewMode === "grid" ? setGridZoom : setTableZoom)(clampZoom(value));
@@ -144,6 +159,70 @@ export default function MainPage() {
     if (!isFeedbackDismissed()) setIsFeedbackOpen(true);
   }, []);
 
+  const save = useSaveFlow({
+    mainFilePath: pdf.mainFilePath,
+    setMainFilePath: pdf.setMainFilePath,
+    mainFileName: pdf.mainFileName,
+    setMainFileName: pdf.setMainFileName,
+    buildPageSources: pdf.buildPageSources,
+    setSavedPastLength: pdf.setSavedPastLength,
+    config,
+    pageCount: pages.length,
+    pages,
+    resetPages: history.reset,
+    onSaveSuccess: showFeedbackInvitation,
+  });
+
+  // Keys: the shortcuts, and Space for the previews.
+  useKeyboardShortcuts({
+    onUndo: history.undo,
+    onRedo: history.redo,
+    onSave: save.handleSave,
+    onSaveAs: () => void save.handleSaveAs(),
+    onDelete: operations.handleDeletePages,
+    onDuplicate: operations.handleDuplicatePage,
+    onSelectAll: selection.handleSelectAll,
+    onDeselect: selection.handleDeselectAll,
+    onMoveFirst: operations.handleMoveFirst,
+    onMoveLast: operations.handleMoveLast,
+  });
+  useSpaceKey({
+    isQuickLookOpen,
+    setIsQuickLookOpen,
+    isSidePanelQuickLookOpen,
+    setIsSidePanelQuickLookOpen,
+    setSidePanelQuickLookIndex,
+    selectionFocus,
+    isSidePanelOpen: pdf.isSidePanelOpen,
+    sidePanelPages: pdf.additionalPages,
+    selectedSidePanelIds: sideSelection.selectedSidePanelIds,
+    handleQuickLook: selection.handleQuickLook,
+  });
+
+  // The previews and the page's context menu.
+  const openQuickLook = () => {
+    if (selection.handleQuickLook()) setIsQuickLookOpen(true);
+  };
+  const quickLookIndex = pages.findIndex((page) => page.id === selection.firstSelectedId);
+  const stepSidePanelQuickLook = (direction: NavigateDirection) =>
+    setSidePanelQuickLookIndex((index) =>
+      Math.max(0, Math.min(pdf.additionalPages.length - 1, index + (direction === "prev" ? -1 : 1))),
+    );
+  const menuGroups = pageMenuGroups(
+    {
+      openQuickLook,
+      editDrawingNumber: selection.handleEditDrawingNumber,
+      rotateSelected: operations.rotateSelectedPages,
+      duplicate: operations.handleDuplicatePage,
+      deleteSelected: operations.handleDeletePages,
+      extractSelected: () => void extractSelectedPages(pages, selection.selectedPageIds, pdf.mainFileName),
+      moveFirst: operations.handleMoveFirst,
+      moveLast: operations.handleMoveLast,
+      selectAll: selection.handleSelectAll,
+    },
+    selection.selectedPageIds.size > 0,
+  );
+
   const toggleSettings = () => {
     if (!isSettingsOpen) setActiveTab("sort-ocr");
     setIsSettingsOpen(!isSettingsOpen);
@@ -156,8 +235,9 @@ export default function MainPage() {
   /** The toolbar's "閉じる": asks first when there are unsaved changes. */
   const requestClosePdf = () => (unsavedChanges ? setIsClosePdfConfirmOpen(true) : closePdf());
 
-  // A save in progress (set by the save flow) shows its own line on the busy overlay.
-  const [savingText] = useState<string | null>(null);
+  // A save in progress shows its own line on the busy overlay.
+  const savingText =
+    save.savingMode === "overwrite" ? "上書き保存中..." : save.savingMode === "saveAs" ? "別名で保存中..." : null;
   const busyText = savingText ?? (pdf.isPdfLoading && pdf.passwordPrompt === null ? "PDFを読み込み中..." : null);
 
   return (
@@ -206,9 +286,9 @@ export default function MainPage() {
             canRedo={history.canRedo}
             onUndo={history.undo}
             onRedo={history.redo}
-            savingKind={savingKind}
-            onSave={notYetWired}
-            onSaveAs={notYetWired}
+            savingKind={save.savingMode}
+            onSave={save.handleSave}
+            onSaveAs={() => void save.handleSaveAs()}
           />
           <div className="flex min-h-0 flex-1">
             <section data-testid="page-area" className="min-w-0 flex-1 overflow-y-auto">
@@ -224,6 +304,34 @@ export default function MainPage() {
           />
         </main>
       )}
+      <QuickLook
+        isOpen={isQuickLookOpen}
+        page={pages[quickLookIndex] ?? null}
+        onClose={() => setIsQuickLookOpen(false)}
+        onNavigate={selection.handleQuickLookNavigate}
+        currentIndex={Math.max(0, quickLookIndex)}
+        totalPages={pages.length}
+        onUpdateDrawingNumber={selection.handleUpdateDrawingNumber}
+        getHiResUrl={getHiResUrl}
+      />
+      <QuickLook
+        isOpen={isSidePanelQuickLookOpen}
+        page={pdf.additionalPages[sidePanelQuickLookIndex] ?? null}
+        onClose={() => setIsSidePanelQuickLookOpen(false)}
+        onNavigate={stepSidePanelQuickLook}
+        currentIndex={sidePanelQuickLookIndex}
+        totalPages={pdf.additionalPages.length}
+        // Side-panel entries keep no drawing number.
+        onUpdateDrawingNumber={() => {}}
+        getHiResUrl={getHiResUrl}
+      />
+      <ContextMenu
+        isOpen={selection.contextMenu !== null}
+        x={selection.contextMenu?.x ?? 0}
+        y={selection.contextMenu?.y ?? 0}
+        onClose={() => selection.setContextMenu(null)}
+        groups={menuGroups}
+      />
       <PasswordPromptDialog
         open={pdf.passwordPrompt !== null}
         fileName={pdf.passwordPrompt?.fileName ?? ""}
@@ -255,6 +363,11 @@ export default function MainPage() {
         confirmLabel="閉じる"
         onConfirm={closePdf}
         onCancel={() => setIsClosePdfConfirmOpen(false)}
+      />
+      <SetPasswordDialog
+        open={save.pendingPasswordSet}
+        onSubmit={save.handlePasswordSetSubmit}
+        onSkip={save.handlePasswordSetSkip}
       />
       {busyText !== null && <BusyOverlay text={busyText} progress={savingText === null ? pdf.loadProgress : null} />}
     </div>

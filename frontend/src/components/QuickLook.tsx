@@ -4,6 +4,7 @@ import { ChevronLeft, ChevronRight, X } from "lucide-react";
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { cn } from "../lib/cn";
 import { normalizeRotation } from "../lib/bakeRotation";
+import { pageCaption } from "../lib/pageEntry";
 import { zoomAboutPointer, type Point } from "../lib/previewZoom";
 import type { PageEntry } from "../types/page";
 import { Tooltip } from "./ui/Tooltip";
@@ -216,9 +217,7 @@ function QuickLookPanel({
               </button>
             </Tooltip>
           )}
-          <span>
-            p.{page.pageIndex + 1} | {page.sourceFileName}
-          </span>
+          <span>{pageCaption(page)}</span>
           <span>
             {currentIndex + 1} / {totalPages}
           </span>

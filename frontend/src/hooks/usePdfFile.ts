@@ -6,6 +6,7 @@ import { clearPdfCache, decryptPdfToCache, openFileDialog } from "../lib/command
 import { toErrorMessage } from "../lib/errorMessage";
 import { FILE_DROP } from "../lib/events";
 import { listen } from "../lib/ipc";
+import { pageSourceOf } from "../lib/pageEntry";
 import { passwordStore } from "../lib/passwordStore";
 import { fileNameOf, isPdfPath, pickDroppedPdf } from "../lib/pdfPaths";
 import { ensurePdfJs, renderAllPages, testPdfPassword, type PageImage } from "../lib/pdfRenderer";
@@ -198,15 +199,7 @@ export function usePdfFile(
 
   const handlePasswordCancel = useCallback(() => setPasswordPrompt(null), []);
 
-  const buildPageSources = useCallback(
-    (): PageSource[] =>
-      current.current.pages.map((page) => ({
-        file_path: page.sourceFile,
-        page_index: page.pageIndex,
-        rotation: page.rotation ?? 0,
-      })),
-    [],
-  );
+  const buildPageSources = useCallback((): PageSource[] => current.current.pages.map(pageSourceOf), []);
 
   const closePdf = useCallback(async () => {
     setMainFilePath(null);

@@ -1,6 +1,7 @@
 // Wrappers of the program's own commands that more than one place calls.
 import { invoke } from "./ipc";
 import type { AppConfig } from "../types/config";
+import type { PageSource } from "../types/page";
 import type { ConnectionDiagnosis } from "../types/update";
 
 export const getSortConfig = () => invoke<AppConfig>("get_sort_config");
@@ -17,3 +18,13 @@ export const readPdfBase64 = (path: string) => invoke<string>("read_pdf_base64",
 export const decryptPdfToCache = (pdfPath: string, password: string) =>
   invoke<null>("decrypt_pdf_to_cache", { pdfPath, password });
 export const clearPdfCache = () => invoke<null>("clear_pdf_cache");
+
+// Saving (the native side writes, refreshes its PDF cache and encrypts in place).
+export const saveFileDialog = (defaultName: string) => invoke<string | null>("save_file_dialog", { defaultName });
+export const exportPdf = (pageSources: PageSource[], outputPath: string) =>
+  invoke<null>("export_pdf", { pageSources, outputPath });
+export const overwritePdf = (originalPath: string, pageSources: PageSource[]) =>
+  invoke<null>("overwrite_pdf", { originalPath, pageSources });
+export const refreshPdfCache = (oldPath: string | null, newPath: string) =>
+  invoke<null>("refresh_pdf_cache", { oldPath, newPath });
+export const encryptPdf = (pdfPath: string, password: string) => invoke<null>("encrypt_pdf", { pdfPath, password });

@@ -1,5 +1,5 @@
 // Facts about one page entry that several views show.
-import type { PageEntry } from "../types/page";
+import type { PageEntry, PageSource } from "../types/page";
 
 /** A page taken from another file than the open main PDF (inserted from the side panel). */
 export const isAddedPage = (page: PageEntry, mainFilePath: string | null) =>
@@ -23,3 +23,10 @@ export function confidenceLevel(confidence: number): ConfidenceLevel {
 }
 
 export const confidencePercent = (confidence: number) => `${Math.round(confidence * 100)}%`;
+
+/** One page of a file to write, as the native side's export and overwrite take it. */
+export const pageSourceOf = (page: PageEntry): PageSource => ({
+  file_path: page.sourceFile,
+  page_index: page.pageIndex,
+  rotation: page.rotation ?? 0,
+});

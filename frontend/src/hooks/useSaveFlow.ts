@@ -1,0 +1,211 @@
+// Saving the page list: over the opened file or under a new name, with the opened file's password,
+// one typed into the password dialog, or none; afterwards the list describes the written file.
+import { useCallback, useRef, useState } from "react";
+import { toast } from "sonner";
+import { encryptPdf, exportPdf, overwritePdf, refreshPdfCache, saveFileDialog } from "../lib/commands";
+import { toErrorMessage } from "../lib/errorMessage";
+import { DEFAULT_EXPORT_TEMPLATE, expandExportTemplate } from "../lib/exportTemplate";
+import { passwordStore } from "../lib/passwordStore";
+import { fileNameOf } from "../lib/pdfPaths";
+import { savedFilePages } from "../lib/savedPages";
+import type { AppConfig } from "../types/config";
+import type { PageEntry, PageSource } from "../types/page";
+
+export type SavingMode = "overwrite" | "saveAs";
+
+/** A save waiting for the password dialog's answer. */
+interface PendingSave {
+  mode: SavingMode;
+  execute: (password: string | null) => Promise<void>;
+}
+
+export interface SaveFlowOptions {
+  mainFilePath: string | null;
+  setMainFilePath: (path: string | null) => void;
+  mainFileName: string | null;
+  setMainFileName: (name: string | null) => void;
+  buildPageSources: () => PageSource[];
+  setSavedPastLength: (length: number) => void;
+  config: AppConfig | null;
+  pageCount: number;
+  pages: PageEntry[];
+  resetPages: (list: PageEntry[]) => void;
+  onSaveSuccess: () => void;
+}
+
+/**
+ * `savedPastLength` no history can reach: the file on disk is not what the user asked for (it was
+ * written without its password), so the page stays unsaved until a save succeeds.
+ */
+export const NOT_SAVED_AS_ASKED = -1;
+
+export const UNPROTECTED_SAVE_MESSAGE =
+  "暗号化に失敗したため、ファイルはパスワードなしで保存されました。もう一度保存してください";
+
+/** What one save writes, captured when it starts. */
+interface SaveJob {
+  mode: SavingMode;
+  write: () => Promise<unknown>;
+  /** The file written; the cache entry of `oldPath` gives way to it. */
+  targetPath: string;
+  oldPath: string;
+  savedName: string;
+  pages: PageEntry[];
+  /** The opened file's password, carried to a new path should its encryption fail. */
+  knownPassword: string | undefined;
+}
+
+export function useSaveFlow(options: SaveFlowOptions) {
+  const [savingMode, setSavingMode] = useState<SavingMode | null>(null);
+  const [pendingPasswordSet, setPendingPasswordSet] = useState(false);
+  const pendingSave = useRef<PendingSave | null>(null);
+  // Set at once, before the state above is rendered, so a second key press cannot start a second save.
+  const running = useRef(false);
+  const latest = useRef(options);
+  latest.current = options;
+
+  const finish = useCallback(() => {
+    running.current = false;
+    setSavingMode(null);
+  }, []);
+
+  const runSave = useCallback(
+    async (job: SaveJob, password: string | null) => {
+      const o = latest.current;
+      try {
+        await job.write();
+      } catch (error) {
+        toast.error(toErrorMessage(error, "保存に失敗"));
+        finish();
+        return;
+      }
+      // From here the target holds the new pages. The list must follow it whatever fails next: the
+      // cache may already hold the new file, and the old page numbers would pick the wrong pages.
+      let failure: { error: unknown; unprotected: boolean } | null = null;
+      try {
+        await refreshPdfCache(job.oldPath, job.targetPath);
+      } catch (error) {
+        failure = { error, unprotected: password !== null };
+      }
+      if (failure === null && password !== null) {
+        try {
+          await encryptPdf(job.targetPath, password);
+        } catch (error) {
+          failure = { error, unprotected: true };
+        }
+      }
+      try {
+        const list = await savedFilePages(job.pages, job.targetPath, job.savedName);
+        if (job.mode === "saveAs") {
+          o.setMainFilePath(job.targetPath);
+          o.setMainFileName(job.savedName);
+        }
+        o.resetPages(list);
+        if (failure === null) {
+          o.setSavedPastLength(0);
+          toast.success(job.mode === "overwrite" ? "上書き保存しました" : `${job.savedName} として保存しました`);
+          o.onSaveSuccess();
+        } else {
+          o.setSavedPastLength(NOT_SAVED_AS_ASKED);
+          if (failure.unprotected) {
+            if (job.knownPassword !== undefined) passwordStore.setPassword(job.targetPath, job.knownPassword);
+            toast.error(UNPROTECTED_SAVE_MESSAGE, {
+              description: toErrorMessage(failure.error, "暗号化に失敗"),
+              duration: Infinity,
+            });
+          } else {
+            toast.error(toErrorMessage(failure.error, "保存に失敗"));
+          }
+        }
+      } finally {
+        finish();
+      }
+    },
+    [finish],
+  );
+
+  /** Runs the save with the opened file's password, the dialog's answer, or none. */
+  const withPassword = useCallback(
+    (job: SaveJob) => {
+      if (job.knownPassword !== undefined) return void runSave(job, job.knownPassword);
+      if (latest.current.config?.password_on_save) {
+        pendingSave.current = { mode: job.mode, execute: (password) => runSave(job, password) };
+        setPendingPasswordSet(true);
+        return;
+      }
+      void runSave(job, null);
+    },
+    [runSave],
+  );
+
+  const handleSave = useCallback(() => {
+    const { mainFilePath, mainFileName, buildPageSources, pages } = latest.current;
+    if (mainFilePath === null || running.current) return;
+    running.current = true;
+    setSavingMode("overwrite");
+    const sources = buildPageSources();
+    withPassword({
+      mode: "overwrite",
+      write: () => overwritePdf(mainFilePath, sources),
+      targetPath: mainFilePath,
+      oldPath: mainFilePath,
+      savedName: mainFileName ?? "",
+      pages,
+      knownPassword: passwordStore.getPassword(mainFilePath),
+    });
+  }, [withPassword]);
+
+  const handleSaveAs = useCallback(async () => {
+    const { mainFilePath, mainFileName, buildPageSources, pages, config, pageCount } = latest.current;
+    if (mainFileName === null || mainFilePath === null || running.current) return;
+    running.current = true;
+    const sources = buildPageSources();
+    const template = config?.export_template || DEFAULT_EXPORT_TEMPLATE;
+    let chosen: string | null;
+    try {
+      chosen = await saveFileDialog(expandExportTemplate(template, mainFileName, pageCount));
+    } catch (error) {
+      toast.error(toErrorMessage(error, "保存に失敗"));
+      chosen = null;
+    }
+    if (chosen === null) {
+      running.current = false;
+      return;
+    }
+    const targetPath = chosen;
+    setSavingMode("saveAs");
+    withPassword({
+      mode: "saveAs",
+      write: () => exportPdf(sources, targetPath),
+      targetPath,
+      oldPath: mainFilePath,
+      savedName: fileNameOf(targetPath),
+      pages,
+      knownPassword: passwordStore.getPassword(mainFilePath),
+    });
+  }, [withPassword]);
+
+  const answerPasswordDialog = useCallback((password: string | null) => {
+    const pending = pendingSave.current;
+    if (pending === null) return;
+    pendingSave.current = null;
+    setPendingPasswordSet(false);
+    void pending.execute(password);
+  }, []);
+
+  const handlePasswordSetSubmit = useCallback(
+    (password: string) => answerPasswordDialog(password),
+    [answerPasswordDialog],
+  );
+  const handlePasswordSetSkip = useCallback(() => answerPasswordDialog(null), [answerPasswordDialog]);
+
+  return {
+    handleSave,
+    handleSaveAs,
+    isSaving: savingMode !== null,
+    savingMode,
+    pendingPasswordSet,
+    handlePasswordSetSubmit,
+    handlePasswordSetSkip,
+  };
+}
