@@ -42,7 +42,9 @@ const std::string& crop_base64() {
 void warm_up() {
   static const bool done = [] {
     auto result = ocr_recognize(app, crop_base64());
-    if (!result || result->text != "DWG AB-1234") {
+    // The recogniser may end a line with a space; the correction drops it anyway.
+    if (!result ||
+        result->text.substr(0, result->text.find_last_not_of(' ') + 1) != "DWG AB-1234") {
       std::cerr << "ocr_bench: the crop does not read as expected: "
                 << (result ? result->text : result.error()) << "\n";
       std::exit(1);

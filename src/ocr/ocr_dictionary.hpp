@@ -1,5 +1,5 @@
-// The recogniser's character dictionary: one character per line of en_dict.txt, class k of the
-// recogniser standing for entry k - 1, and one space appended after the file's entries.
+// The recogniser's character dictionary: one character per line of the dictionary file, class k of
+// the recogniser standing for entry k - 1, and one space appended after the file's entries.
 #pragma once
 
 #include <expected>

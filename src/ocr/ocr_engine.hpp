@@ -15,8 +15,8 @@
 namespace mervane::ocr {
 
 inline constexpr const char* kClassifierModel = "ch_ppocr_mobile_v2.0_cls_infer.onnx";
-inline constexpr const char* kRecogniserModel = "en_PP-OCRv4_rec_infer.onnx";
-inline constexpr const char* kDictionaryFile = "en_dict.txt";
+inline constexpr const char* kRecogniserModel = "ch_PP-OCRv4_rec_infer.onnx";
+inline constexpr const char* kDictionaryFile = "ppocr_keys_v1.txt";
 
 // Looks for resources/paddleocr/<file_name> in the application's resource folder, then in the
 // working folder. Error: "リソースが見つかりません: " + file name.

@@ -54,7 +54,7 @@ TEST_F(OcrResources, AMissingRecogniserIsNamed) {
   provide(kDictionaryFile);
   EXPECT_FALSE(check_ocr_models(app_));
   EXPECT_EQ(ocr_recognize(app_, "").error(),
-            "リソースが見つかりません: en_PP-OCRv4_rec_infer.onnx");
+            "リソースが見つかりません: ch_PP-OCRv4_rec_infer.onnx");
 }
 
 TEST_F(OcrResources, AMissingDictionaryFailsEveryCallWhileTheModelsAreReported) {
@@ -63,7 +63,7 @@ TEST_F(OcrResources, AMissingDictionaryFailsEveryCallWhileTheModelsAreReported) 
   EXPECT_TRUE(check_ocr_models(app_));
   const auto image = testing::fixture_base64("ab_1234.png");
   for (int call = 0; call < 2; ++call) {
-    EXPECT_EQ(ocr_recognize(app_, image).error(), "リソースが見つかりません: en_dict.txt");
+    EXPECT_EQ(ocr_recognize(app_, image).error(), "リソースが見つかりません: ppocr_keys_v1.txt");
   }
 }
 
@@ -82,10 +82,10 @@ TEST_F(OcrResources, TheWorkingFolderIsTheFallback) {
     return std::unexpected(std::string("unknown"));
   };
   fs::create_directories("resources/paddleocr");
-  std::FILE* f = std::fopen("resources/paddleocr/en_dict.txt", "w");
+  std::FILE* f = std::fopen("resources/paddleocr/ppocr_keys_v1.txt", "w");
   std::fclose(f);
   EXPECT_EQ(find_paddleocr_file(app_, kDictionaryFile).value(),
-            fs::path("resources") / "paddleocr" / "en_dict.txt");
+            fs::path("resources") / "paddleocr" / "ppocr_keys_v1.txt");
   EXPECT_EQ(find_paddleocr_file(app_, kClassifierModel).error(),
             "リソースが見つかりません: ch_ppocr_mobile_v2.0_cls_infer.onnx");
 }
