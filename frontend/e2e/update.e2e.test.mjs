@@ -11,7 +11,7 @@ import { connect, createServer as createTcpServer } from "node:net";
 import { machine, tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, describe, it } from "node:test";
-import { acceptTerms, eventually, openSession } from "./harness.mjs";
+import { acceptTerms, artifactDir, eventually, openSession } from "./harness.mjs";
 
 const work = mkdtempSync(join(tmpdir(), "mervane-update-e2e-"));
 
@@ -205,6 +205,8 @@ describe("update check", () => {
     server.routes["/package.tar.gz"] = { body: pkg, slowly: true };
     const page = await open();
     await page.getByText("v0.5.0 が利用可能です", { exact: true }).waitFor({ timeout: 15_000 });
+    mkdirSync(artifactDir, { recursive: true });
+    await page.screenshot({ path: join(artifactDir, "update-banner.png") });
 
     await page.getByRole("button", { name: "更新する" }).click();
     const bar = page.getByRole("progressbar");
