@@ -10,6 +10,7 @@ import { readTermsAccepted, storeTermsAcceptance } from "../lib/terms";
 import { pageMenuGroups } from "../lib/pageMenu";
 import { hasUnsavedChanges } from "../lib/unsavedChanges";
 import { getVisiblePages } from "../lib/visiblePages";
+import { IDLE_DRAG_STATE } from "../lib/viewDragState";
 import { clampZoom } from "../lib/zoom";
 import { useGlobalErrorLogging } from "../hooks/useGlobalErrorLogging";
 import { useGrouping } from "../hooks/useGrouping";
@@ -26,18 +27,22 @@ import { useTelemetry } from "../hooks/useTelemetry";
 import { useUpdateCheck } from "../hooks/useUpdateCheck";
 import { useWindowCloseGuard } from "../hooks/useWindowCloseGuard";
 import type { AppConfig } from "../types/config";
-import type { PageEntry, SelectionFocus, ViewMode } from "../types/page";
+import type { ClickModifiers, PageEntry, SelectionFocus, ViewMode } from "../types/page";
+import type { PageViewHandlers } from "../types/views";
 import { BusyOverlay } from "./BusyOverlay";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { ContextMenu } from "./ContextMenu";
 import { DisclaimerDialog } from "./DisclaimerDialog";
 import { EmptyDropZone } from "./EmptyDropZone";
 import { FeedbackDialog } from "./FeedbackDialog";
+import { GroupedGrid } from "./GroupedGrid";
 import { GroupingDialog } from "./GroupingDialog";
 import { PasswordPromptDialog } from "./PasswordPromptDialog";
 import { QuickLook, type NavigateDirection } from "./QuickLook";
 import { SetPasswordDialog } from "./SetPasswordDialog";
+import { SortableGrid } from "./SortableGrid";
 import { StatusBar, type OcrStatus } from "./StatusBar";
+import { TableView } from "./TableView";
 import { TitleBar } from "./TitleBar";
 import { Toolbar } from "./Toolbar";
 import { UpdateBanner } from "./UpdateBanner";
@@ -142,6 +147,33 @@ export default function MainPage() {
 
   const zoom = viewMode === "grid" ? gridZoom : tableZoom;
   const setZoom = (value: number) => (viewMode === "grid" ? setGridZoom : setTableZoom)(clampZoom(value));
+
+  // What the views report about the pages.
+  const { handleSelectPage, setSelectedPageIds, setEditingPageId } = selection;
+  const viewHandlers: PageViewHandlers = {
+    onSelectPage: useCallback(
+      (id: string, modifiers: ClickModifiers) => {
+        setSelectionFocus("main");
+        handleSelectPage(id, modifiers);
+      },
+      [handleSelectPage],
+    ),
+    onOpenPreview: useCallback(
+      (id: string) => {
+        setSelectedPageIds(new Set([id]));
+        setIsQuickLookOpen(true);
+      },
+      [setSelectedPageIds],
+    ),
+    onContextMenu: selection.handleContextMenu,
+    onDeselectAll: selection.handleDeselectAll,
+    onStartEdit: setEditingPageId,
+    onUpdateDrawingNumber: selection.handleUpdateDrawingNumber,
+    onRotatePage: operations.handleRotatePage,
+    onZoomChange: setZoom,
+  };
+  // Drags from the side panel report here once drag and drop is wired in.
+  const dragState = IDLE_DRAG_STATE;
 
   // Until the settings arrive the check counts as allowed, so the delay runs from the start.
   const update = useUpdateCheck(config?.check_updates !== false);
@@ -292,7 +324,44 @@ export default function MainPage() {
           />
           <div className="flex min-h-0 flex-1">
             <section data-testid="page-area" className="min-w-0 flex-1 overflow-y-auto">
-              {pages.length === 0 && <EmptyDropZone onOpenFile={() => void pdf.handleOpenFile()} />}
+              {pages.length === 0 ? (
+                <EmptyDropZone onOpenFile={() => void pdf.handleOpenFile()} />
+              ) : viewMode === "table" ? (
+                <TableView
+                  {...viewHandlers}
+                  pages={visiblePages}
+                  selectedPageIds={selection.selectedPageIds}
+                  editingPageId={selection.editingPageId}
+                  config={config}
+                  pageRuleMap={pageRuleMap}
+                  isGrouped={grouping.isGrouped}
+                  mainFilePath={pdf.mainFilePath}
+                  zoomLevel={tableZoom}
+                  dragState={dragState}
+                />
+              ) : grouping.isGrouped ? (
+                <GroupedGrid
+                  {...viewHandlers}
+                  pages={visiblePages}
+                  zoomLevel={gridZoom}
+                  selectedPageIds={selection.selectedPageIds}
+                  editingPageId={selection.editingPageId}
+                  mainFilePath={pdf.mainFilePath}
+                  dragState={dragState}
+                  config={config}
+                  pageRuleMap={pageRuleMap}
+                />
+              ) : (
+                <SortableGrid
+                  {...viewHandlers}
+                  pages={visiblePages}
+                  zoomLevel={gridZoom}
+                  selectedPageIds={selection.selectedPageIds}
+                  editingPageId={selection.editingPageId}
+                  mainFilePath={pdf.mainFilePath}
+                  dragState={dragState}
+                />
+              )}
             </section>
           </div>
           <StatusBar
