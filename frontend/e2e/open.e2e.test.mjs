@@ -69,6 +69,74 @@ describe("opening PDFs", () => {
     assert.deepEqual(session.consoleErrors, []);
   });
 
+  it("thumbnails are capped in size and show the title block; search and the table find edited drawing numbers", async () => {
+    const { page } = session;
+    await drop(files.set);
+    await loaded("mervane plan.pdf", 3);
+    const images = page.locator('img[alt^="ページ "]');
+    assert.equal(await images.count(), 3);
+
+    // An A1 sheet at scale 1.5 would be 2526 x 3576 pixels: the thumbnail's longer side is 1600.
+    const sheet = await images.first().evaluate(async (img) => {
+      await img.decode();
+      const canvas = document.createElement("canvas");
+      canvas.width = img.naturalWidth;
+      canvas.height = img.naturalHeight;
+      const context = canvas.getContext("2d");
+      context.drawImage(img, 0, 0);
+      // The Japanese line of the title block (lower right, set in a font the file does not embed).
+      const s = img.naturalHeight / 2384;
+      const line = context.getImageData(
+        Math.round(1260 * s),
+        Math.round((2384 - 70) * s),
+        Math.round(180 * s),
+        Math.round(28 * s),
+      );
+      let dark = 0;
+      for (let i = 0; i < line.data.length; i += 4)
+        if (line.data[i] + line.data[i + 1] + line.data[i + 2] < 300) dark++;
+      return { width: img.naturalWidth, height: img.naturalHeight, dark, src: img.src.slice(0, 22) };
+    });
+    assert.deepEqual([sheet.width, sheet.height, sheet.src], [1130, 1600, "data:image/png;base64,"]);
+    assert.ok(sheet.dark > 40, `the Japanese line shows ${sheet.dark} dark pixels`);
+
+    // A drawing number typed into the second card's caption, then searched for in any case.
+    await page.locator("[data-page-id]").nth(1).getByText("未読み取り").dblclick();
+    const field = page.getByRole("textbox", { name: "図番" });
+    await field.fill("A-102");
+    await field.press("Enter");
+    const search = page.getByPlaceholder("検索...");
+    await search.fill("  a-10 ");
+    await eventually(
+      () => images.count(),
+      (n) => n === 1,
+    );
+    assert.equal(await images.count(), 1);
+    assert.equal(await images.first().getAttribute("alt"), "ページ 2");
+    await search.fill("   ");
+    await eventually(
+      () => images.count(),
+      (n) => n === 3,
+    );
+
+    await page.getByRole("button", { name: "テーブル表示" }).click();
+    const table = page.getByTestId("page-table");
+    await table.waitFor();
+    assert.equal(await table.locator("tbody tr").count(), 3);
+    await search.fill("A-102");
+    await eventually(
+      () => table.locator("tbody tr").count(),
+      (n) => n === 1,
+    );
+    const preview = page.getByTestId("table-preview");
+    assert.match(await preview.innerText(), /p\.2 \| mervane plan\.pdf/);
+    await page.getByRole("button", { name: "グリッド表示" }).click();
+    await eventually(
+      () => images.count(),
+      (n) => n === 1,
+    );
+  });
+
   it("a protected copy asks for its password: a wrong one keeps the dialog, the right one opens it", async () => {
     const { page } = session;
     await drop(files.locked);
