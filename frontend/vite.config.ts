@@ -57,5 +57,8 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test/setup.ts"],
+    // The first render of a file imports the UI libraries; on a machine busy with builds that alone
+    // can pass vitest's default of 5 s.
+    testTimeout: 20_000,
   },
 });

@@ -10,7 +10,6 @@ import { readTermsAccepted, storeTermsAcceptance } from "../lib/terms";
 import { pageMenuGroups } from "../lib/pageMenu";
 import { hasUnsavedChanges } from "../lib/unsavedChanges";
 import { getVisiblePages } from "../lib/visiblePages";
-import { IDLE_DRAG_STATE } from "../lib/viewDragState";
 import { clampZoom } from "../lib/zoom";
 import { useGlobalErrorLogging } from "../hooks/useGlobalErrorLogging";
 import { useGrouping } from "../hooks/useGrouping";
@@ -33,16 +32,13 @@ import { BusyOverlay } from "./BusyOverlay";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { ContextMenu } from "./ContextMenu";
 import { DisclaimerDialog } from "./DisclaimerDialog";
-import { EmptyDropZone } from "./EmptyDropZone";
 import { FeedbackDialog } from "./FeedbackDialog";
-import { GroupedGrid } from "./GroupedGrid";
 import { GroupingDialog } from "./GroupingDialog";
+import { PageWorkArea } from "./PageWorkArea";
 import { PasswordPromptDialog } from "./PasswordPromptDialog";
 import { QuickLook, type NavigateDirection } from "./QuickLook";
 import { SetPasswordDialog } from "./SetPasswordDialog";
-import { SortableGrid } from "./SortableGrid";
 import { StatusBar, type OcrStatus } from "./StatusBar";
-import { TableView } from "./TableView";
 import { TitleBar } from "./TitleBar";
 import { Toolbar } from "./Toolbar";
 import { UpdateBanner } from "./UpdateBanner";
@@ -172,8 +168,6 @@ export default function MainPage() {
     onRotatePage: operations.handleRotatePage,
     onZoomChange: setZoom,
   };
-  // Drags from the side panel report here once drag and drop is wired in.
-  const dragState = IDLE_DRAG_STATE;
 
   // Until the settings arrive the check counts as allowed, so the delay runs from the start.
   const update = useUpdateCheck(config?.check_updates !== false);
@@ -235,6 +229,9 @@ export default function MainPage() {
   const openQuickLook = () => {
     if (selection.handleQuickLook()) setIsQuickLookOpen(true);
   };
+  const { handleOpenFile, setIsSidePanelOpen } = pdf;
+  const openFile = useCallback(() => void handleOpenFile(), [handleOpenFile]);
+  const closeSidePanel = useCallback(() => setIsSidePanelOpen(false), [setIsSidePanelOpen]);
   const quickLookIndex = pages.findIndex((page) => page.id === selection.firstSelectedId);
   const stepSidePanelQuickLook = (direction: NavigateDirection) =>
     setSidePanelQuickLookIndex((index) =>
@@ -322,48 +319,30 @@ export default function MainPage() {
             onSave={save.handleSave}
             onSaveAs={() => void save.handleSaveAs()}
           />
-          <div className="flex min-h-0 flex-1">
-            <section data-testid="page-area" className="min-w-0 flex-1 overflow-y-auto">
-              {pages.length === 0 ? (
-                <EmptyDropZone onOpenFile={() => void pdf.handleOpenFile()} />
-              ) : viewMode === "table" ? (
-                <TableView
-                  {...viewHandlers}
-                  pages={visiblePages}
-                  selectedPageIds={selection.selectedPageIds}
-                  editingPageId={selection.editingPageId}
-                  config={config}
-                  pageRuleMap={pageRuleMap}
-                  isGrouped={grouping.isGrouped}
-                  mainFilePath={pdf.mainFilePath}
-                  zoomLevel={tableZoom}
-                  dragState={dragState}
-                />
-              ) : grouping.isGrouped ? (
-                <GroupedGrid
-                  {...viewHandlers}
-                  pages={visiblePages}
-                  zoomLevel={gridZoom}
-                  selectedPageIds={selection.selectedPageIds}
-                  editingPageId={selection.editingPageId}
-                  mainFilePath={pdf.mainFilePath}
-                  dragState={dragState}
-                  config={config}
-                  pageRuleMap={pageRuleMap}
-                />
-              ) : (
-                <SortableGrid
-                  {...viewHandlers}
-                  pages={visiblePages}
-                  zoomLevel={gridZoom}
-                  selectedPageIds={selection.selectedPageIds}
-                  editingPageId={selection.editingPageId}
-                  mainFilePath={pdf.mainFilePath}
-                  dragState={dragState}
-                />
-              )}
-            </section>
-          </div>
+          <PageWorkArea
+            pages={pages}
+            setPages={history.set}
+            visiblePages={visiblePages}
+            viewMode={viewMode}
+            isGrouped={grouping.isGrouped}
+            gridZoom={gridZoom}
+            onGridZoomChange={setGridZoom}
+            tableZoom={tableZoom}
+            onTableZoomChange={setTableZoom}
+            config={config}
+            onConfigSaved={setConfig}
+            pageRuleMap={pageRuleMap}
+            mainFilePath={pdf.mainFilePath}
+            selectedPageIds={selection.selectedPageIds}
+            editingPageId={selection.editingPageId}
+            {...viewHandlers}
+            onOpenFile={openFile}
+            isSidePanelOpen={pdf.isSidePanelOpen}
+            additionalPages={pdf.additionalPages}
+            onCloseSidePanel={closeSidePanel}
+            selectedSidePanelIds={sideSelection.selectedSidePanelIds}
+            onSelectSidePanelItem={sideSelection.handleSelectSidePanelPage}
+          />
           <StatusBar
             fileName={pdf.mainFileName}
             pageCount={pages.length}

@@ -29,7 +29,7 @@ export function SidePanel({ isOpen, pages, onClose, selectedIds, onSelectItem, w
       className="flex h-full shrink-0 flex-col border-l border-border bg-background"
     >
       <header className="flex h-10 shrink-0 items-center gap-2 border-b border-border px-3">
-        <span className="text-sm font-semibold">追加PDF</span>
+        <span className="shrink-0 text-sm font-semibold whitespace-nowrap">追加PDF</span>
         {selectedIds.size > 0 ? (
           <span className="min-w-0 truncate text-xs text-primary">({selectedIds.size}選択中 · Space でプレビュー)</span>
         ) : (

@@ -1,0 +1,137 @@
+// The row under the toolbar: the page area (start screen, grids or table), the side panel with its
+// resize handle, and the drag-and-drop area around both with the drag preview.
+import { DndContext, DragOverlay, type AutoScrollOptions } from "@dnd-kit/core";
+import { useMemo } from "react";
+import { usePageDragAndDrop } from "../hooks/usePageDragAndDrop";
+import { useSidePanelWidth } from "../hooks/useSidePanelWidth";
+import { viewDragState } from "../lib/viewDragState";
+import type { AppConfig } from "../types/config";
+import type { ClickModifiers, PageEntry, ViewMode } from "../types/page";
+import type { PageViewHandlers } from "../types/views";
+import { DragOverlayContent } from "./DragOverlayContent";
+import { EmptyDropZone } from "./EmptyDropZone";
+import { GroupedGrid } from "./GroupedGrid";
+import { SidePanel } from "./SidePanel";
+import { SidePanelResizeHandle } from "./SidePanelResizeHandle";
+import { SortableGrid } from "./SortableGrid";
+import { TableView } from "./TableView";
+
+// The page area scrolls while the pointer is within its outer eighth during a drag, fast enough to
+// carry a page from the end of a long set to its start.
+const AUTO_SCROLL: AutoScrollOptions = { threshold: { x: 0, y: 0.125 }, acceleration: 25 };
+
+interface PageWorkAreaProps extends Omit<PageViewHandlers, "onZoomChange"> {
+  /** The whole main list and its history's `set`. */
+  pages: PageEntry[];
+  setPages: (list: PageEntry[]) => void;
+  visiblePages: readonly PageEntry[];
+  viewMode: ViewMode;
+  isGrouped: boolean;
+  gridZoom: number;
+  onGridZoomChange: (zoom: number) => void;
+  tableZoom: number;
+  onTableZoomChange: (zoom: number) => void;
+  config: AppConfig | null;
+  onConfigSaved: (config: AppConfig) => void;
+  pageRuleMap: ReadonlyMap<string, number | null>;
+  mainFilePath: string | null;
+  selectedPageIds: ReadonlySet<string>;
+  editingPageId: string | null;
+  onOpenFile: () => void;
+  isSidePanelOpen: boolean;
+  additionalPages: PageEntry[];
+  onCloseSidePanel: () => void;
+  selectedSidePanelIds: ReadonlySet<string>;
+  onSelectSidePanelItem: (id: string, modifiers: ClickModifiers) => void;
+}
+
+export function PageWorkArea(props: PageWorkAreaProps) {
+  const { pages, visiblePages, viewMode, selectedPageIds, config } = props;
+  const dnd = usePageDragAndDrop(pages, props.setPages, selectedPageIds);
+  const { sidePanelWidth, isResizing, handleResizeStart } = useSidePanelWidth(config, props.onConfigSaved);
+  const dragState = useMemo(
+    () => viewDragState(pages, dnd.insertionIndex, dnd.isDraggingFromSidePanel, dnd.isDropAnimating),
+    [pages, dnd.insertionIndex, dnd.isDraggingFromSidePanel, dnd.isDropAnimating],
+  );
+
+  const grid = {
+    pages: visiblePages,
+    zoomLevel: props.gridZoom,
+    selectedPageIds,
+    editingPageId: props.editingPageId,
+    mainFilePath: props.mainFilePath,
+    dragState,
+    onSelectPage: props.onSelectPage,
+    onOpenPreview: props.onOpenPreview,
+    onContextMenu: props.onContextMenu,
+    onDeselectAll: props.onDeselectAll,
+    onStartEdit: props.onStartEdit,
+    onUpdateDrawingNumber: props.onUpdateDrawingNumber,
+    onRotatePage: props.onRotatePage,
+    onZoomChange: props.onGridZoomChange,
+  };
+
+  let view;
+  if (pages.length === 0) view = <EmptyDropZone onOpenFile={props.onOpenFile} />;
+  else if (viewMode === "table")
+    view = (
+      <TableView
+        pages={visiblePages}
+        selectedPageIds={selectedPageIds}
+        editingPageId={props.editingPageId}
+        config={config}
+        pageRuleMap={props.pageRuleMap}
+        isGrouped={props.isGrouped}
+        mainFilePath={props.mainFilePath}
+        zoomLevel={props.tableZoom}
+        dragState={dragState}
+        onSelectPage={props.onSelectPage}
+        onStartEdit={props.onStartEdit}
+        onUpdateDrawingNumber={props.onUpdateDrawingNumber}
+        onRotatePage={props.onRotatePage}
+        onZoomChange={props.onTableZoomChange}
+      />
+    );
+  else if (props.isGrouped) view = <GroupedGrid {...grid} config={config} pageRuleMap={props.pageRuleMap} />;
+  else view = <SortableGrid {...grid} />;
+
+  return (
+    <DndContext
+      sensors={dnd.sensors}
+      collisionDetection={dnd.collisionDetection}
+      autoScroll={AUTO_SCROLL}
+      onDragStart={dnd.handleDragStart}
+      onDragOver={dnd.handleDragOver}
+      onDragEnd={dnd.handleDragEnd}
+      onDragCancel={dnd.handleDragCancel}
+    >
+      <div className="flex min-h-0 flex-1">
+        <section data-testid="page-area" className="min-w-0 flex-1 overflow-y-auto">
+          {view}
+        </section>
+        {props.isSidePanelOpen && <SidePanelResizeHandle isResizing={isResizing} onResizeStart={handleResizeStart} />}
+        <SidePanel
+          isOpen={props.isSidePanelOpen}
+          pages={props.additionalPages}
+          onClose={props.onCloseSidePanel}
+          selectedIds={props.selectedSidePanelIds}
+          onSelectItem={props.onSelectSidePanelItem}
+          width={sidePanelWidth}
+        />
+      </div>
+      <DragOverlay dropAnimation={null}>
+        {dnd.activeId !== null && (
+          <DragOverlayContent
+            activeId={dnd.activeId}
+            selectedPageIds={selectedPageIds}
+            pages={pages}
+            additionalPages={props.additionalPages}
+            zoomLevel={props.gridZoom}
+            viewMode={viewMode}
+            selectedSidePanelIds={props.selectedSidePanelIds}
+          />
+        )}
+      </DragOverlay>
+    </DndContext>
+  );
+}
