@@ -23,8 +23,7 @@ const CHROMIUM_FLAGS = [
 export const artifactDir = process.env.MERVANE_TEST_ARTIFACTS ?? join(process.cwd(), "test-artifacts");
 
 /** Starts the test host; resolves once it has printed its address. */
-async function startTestHost(home, extraEnv) {
-  const binary = process.env.MERVANE_TESTHOST;
+async function startTestHost(home, extraEnv, binary = process.env.MERVANE_TESTHOST) {
   if (!binary) throw new Error("MERVANE_TESTHOST names the mervane-testhost executable");
   const env = {
     ...process.env,
@@ -48,11 +47,12 @@ async function startTestHost(home, extraEnv) {
 
 /**
  * One test's world: test host, browser profile and page, with helpers for the host's test API.
- * `env` adds to the host's environment; `browser` adds options of the browser context.
+ * `env` adds to the host's environment; `browser` adds options of the browser context; `testhost`
+ * replaces the test host's executable (a link to it beside other resources).
  */
-export async function openSession({ env = {}, browser = {} } = {}) {
+export async function openSession({ env = {}, browser = {}, testhost } = {}) {
   const home = mkdtempSync(join(tmpdir(), "mervane-e2e-"));
-  const host = await startTestHost(home, env);
+  const host = await startTestHost(home, env, testhost);
   const context = await chromium.launchPersistentContext(join(home, "chromium-profile"), {
     executablePath: CHROMIUM,
     headless: true,

@@ -1,0 +1,139 @@
+// The page's keys in the real window: GTK and WebKitGTK hand Delete, Home, End, Space, Ctrl+Z,
+// Ctrl+Shift+Z, Ctrl+S and Ctrl+Shift+S to the page (no toolkit accelerator takes them first), and
+// the page acts on them: the pages change, the preview opens, the file is overwritten.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, it } from "node:test";
+import { SHEETS, writeDrawingSet } from "../e2e/drawingSet.mjs";
+import { startWindow, until } from "./driver.mjs";
+
+const app = process.env.MERVANE_APP;
+const KEY = {
+  Control: "\uE009",
+  Shift: "\uE008",
+  Delete: "\uE017",
+  Home: "\uE011",
+  End: "\uE010",
+  Space: "\uE00D",
+  Escape: "\uE00C",
+};
+
+let view;
+let pdf;
+
+/** Presses the keys down in order and lets them go in reverse, as a person types a chord. */
+async function chord(...keys) {
+  const actions = [
+    ...keys.map((value) => ({ type: "keyDown", value })),
+    ...keys.toReversed().map((value) => ({ type: "keyUp", value })),
+  ];
+  await view.webdriver("POST", `${view.session}/actions`, { actions: [{ type: "key", id: "keyboard", actions }] });
+  await view.webdriver("DELETE", `${view.session}/actions`);
+}
+
+const script = (body, ...args) => view.run(body, args);
+
+/** The drawing numbers of the cards in the order shown (their images are named "ページ n"). */
+const cardOrder = () =>
+  script(
+    "return [...document.querySelectorAll('[data-testid=page-area] img[alt^=\"ページ \"]')].map((i) => i.alt.slice(4));",
+  );
+
+async function waitFor(read, accept, what) {
+  return until(
+    async () => {
+      const value = await read();
+      return accept(value) ? value : undefined;
+    },
+    15_000,
+    what,
+  );
+}
+
+async function click(css) {
+  await view.click(await until(() => view.find(css), 20_000, css));
+}
+
+let folder;
+
+before(async () => {
+  assert.ok(app, "MERVANE_APP names the mervane executable");
+  folder = mkdtempSync(join(tmpdir(), "mervane-keys-"));
+  pdf = writeDrawingSet(join(folder, "keys.pdf"), { pages: 4, size: SHEETS.A4, lines: 4 });
+  view = await startWindow(app, [pdf]);
+});
+
+after(async () => {
+  await view?.close();
+  rmSync(folder, { recursive: true, force: true });
+});
+
+it("keys reach the page in the real window and act on the pages", async () => {
+  // The terms come first.
+  await click("button[role=checkbox]");
+  const accept = await until(
+    async () =>
+      (await script(
+        "return [...document.querySelectorAll('button')].find((b) => b.textContent === '同意する') ?? null",
+      )) ?? undefined,
+    5_000,
+    "the accept button",
+  );
+  await view.click(Object.values(accept)[0]);
+  await waitFor(cardOrder, (order) => order.length === 4, "the four pages");
+
+  await script(
+    "window.__keys = []; window.addEventListener('keydown', (e) => window.__keys.push([e.key, e.ctrlKey, e.shiftKey]), true);",
+  );
+
+  await click('[data-testid=page-area] img[alt="ページ 2"]');
+  await chord(KEY.Delete);
+  assert.deepEqual(await waitFor(cardOrder, (o) => o.length === 3, "Delete"), ["1", "3", "4"]);
+  await chord(KEY.Control, "z");
+  assert.deepEqual(await waitFor(cardOrder, (o) => o.length === 4, "Ctrl+Z"), ["1", "2", "3", "4"]);
+  await chord(KEY.Control, KEY.Shift, "z");
+  assert.deepEqual(await waitFor(cardOrder, (o) => o.length === 3, "Ctrl+Shift+Z"), ["1", "3", "4"]);
+
+  // After the delete page 3 took the selection.
+  await chord(KEY.End);
+  assert.deepEqual(await waitFor(cardOrder, (o) => o[2] === "3", "End"), ["1", "4", "3"]);
+  await chord(KEY.Home);
+  assert.deepEqual(await waitFor(cardOrder, (o) => o[0] === "3", "Home"), ["3", "1", "4"]);
+
+  await chord(KEY.Space);
+  await waitFor(() => script("return !!document.querySelector('[data-testid=quick-look]');"), Boolean, "the preview");
+  await chord(KEY.Space);
+  await waitFor(() => script("return !document.querySelector('[data-testid=quick-look]');"), Boolean, "no preview");
+
+  await chord(KEY.Control, "s");
+  await waitFor(
+    () => script("return document.body.innerText.includes('上書き保存しました');"),
+    Boolean,
+    "the overwrite's toast",
+  );
+  const numbers = [1, 2, 3].map(
+    (n) =>
+      execFileSync("pdftotext", ["-f", `${n}`, "-l", `${n}`, pdf, "-"], { encoding: "utf8" }).match(/DWG (A-\d+)/)?.[1],
+  );
+  assert.deepEqual(numbers, ["A-103", "A-101", "A-104"]);
+
+  // Save as opens the native file dialog; that the page got the chord is what counts here.
+  await chord(KEY.Control, KEY.Shift, "s");
+  const keys = await script("return window.__keys;");
+  const seen = (key, ctrl, shift) => keys.some(([k, c, s]) => k.toLowerCase() === key && c === ctrl && s === shift);
+  for (const [key, ctrl, shift] of [
+    ["delete", false, false],
+    ["z", true, false],
+    ["z", true, true],
+    ["end", false, false],
+    ["home", false, false],
+    [" ", false, false],
+    ["s", true, false],
+    ["s", true, true],
+  ]) {
+    assert.ok(seen(key, ctrl, shift), `the page saw ${key} ctrl=${ctrl} shift=${shift}: ${JSON.stringify(keys)}`);
+  }
+});
