@@ -42,13 +42,13 @@ const cardOrder = () =>
     "return [...document.querySelectorAll('[data-testid=page-area] img[alt^=\"ページ \"]')].map((i) => i.alt.slice(4));",
   );
 
-async function waitFor(read, accept, what) {
+async function waitFor(read, accept, what, timeoutMs = 15_000) {
   return until(
     async () => {
       const value = await read();
       return accept(value) ? value : undefined;
     },
-    15_000,
+    timeoutMs,
     what,
   );
 }
@@ -63,7 +63,7 @@ before(async () => {
   assert.ok(app, "MERVANE_APP names the mervane executable");
   folder = mkdtempSync(join(tmpdir(), "mervane-keys-"));
   pdf = writeDrawingSet(join(folder, "keys.pdf"), { pages: 4, size: SHEETS.A4, lines: 4 });
-  view = await startWindow(app, [pdf]);
+  view = await startWindow(app);
 });
 
 after(async () => {
@@ -83,7 +83,10 @@ it("keys reach the page in the real window and act on the pages", async () => {
     "the accept button",
   );
   await view.click(Object.values(accept)[0]);
-  await waitFor(cardOrder, (order) => order.length === 4, "the four pages");
+  // Opened as the start-up event opens a file (the start-up itself is the open test's subject).
+  await script("window.__MERVANE__.emit('open-file-from-args', arguments[0]);", pdf);
+  // Other windows may start at the same time: the first load gets time.
+  await waitFor(cardOrder, (order) => order.length === 4, "the four pages", 60_000);
 
   await script(
     "window.__keys = []; window.addEventListener('keydown', (e) => window.__keys.push([e.key, e.ctrlKey, e.shiftKey]), true);",
