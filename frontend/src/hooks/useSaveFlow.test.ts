@@ -6,6 +6,7 @@ import * as commands from "../lib/commands";
 import { hasUnsavedChanges } from "../lib/unsavedChanges";
 import { passwordStore } from "../lib/passwordStore";
 import { pageSourceOf } from "../lib/pageEntry";
+import { makeConfig } from "../test/config";
 import { makePages } from "../test/pages";
 import type { AppConfig } from "../types/config";
 import type { PageEntry } from "../types/page";
@@ -29,21 +30,7 @@ vi.mock("../lib/bakeRotation", async (original) => ({
 const MAIN = "/d/plan.pdf";
 const mocked = vi.mocked(commands);
 
-function config(overrides: Partial<AppConfig> = {}): AppConfig {
-  return {
-    sort_rules: [],
-    ocr_region: { x: 0.75, y: 0.85, w: 0.25, h: 0.15 },
-    export_template: "{filename}_sorted",
-    backup_on_overwrite: true,
-    side_panel_width: 256,
-    auto_sort_after_ocr: true,
-    default_view_mode: "grid",
-    default_zoom_level: 1,
-    check_updates: true,
-    password_on_save: false,
-    ...overrides,
-  };
-}
+const config = (overrides: Partial<AppConfig> = {}): AppConfig => ({ ...makeConfig(), ...overrides });
 
 /** The save flow inside the state it writes to, as the main page composes them. */
 function renderSaveFlow(settings: AppConfig | null = config()) {
