@@ -17,8 +17,13 @@ import { SortableGrid } from "./SortableGrid";
 import { TableView } from "./TableView";
 
 // The page area scrolls while the pointer is within its outer eighth during a drag, fast enough to
-// carry a page from the end of a long set to its start.
-const AUTO_SCROLL: AutoScrollOptions = { threshold: { x: 0, y: 0.125 }, acceleration: 25 };
+// carry a page from the end of a long set to its start. The side panel never scrolls by itself: a
+// drag that starts near its lower edge would slide its pages away under the pointer.
+const AUTO_SCROLL: AutoScrollOptions = {
+  threshold: { x: 0, y: 0.125 },
+  acceleration: 25,
+  canScroll: (element) => element.closest("[data-side-panel]") === null,
+};
 
 interface PageWorkAreaProps extends Omit<PageViewHandlers, "onZoomChange"> {
   /** The whole main list and its history's `set`. */

@@ -25,6 +25,7 @@ export function SidePanel({ isOpen, pages, onClose, selectedIds, onSelectItem, w
       ref={setNodeRef}
       aria-label="追加PDF"
       data-testid="side-panel"
+      data-side-panel
       style={{ width }}
       className="flex h-full shrink-0 flex-col border-l border-border bg-background"
     >
