@@ -13,8 +13,11 @@ function ucs2Hex(text) {
   return [...text].map((c) => c.charCodeAt(0).toString(16).padStart(4, "0")).join("");
 }
 
-/** The content stream of one sheet: border, a grid of `lines` strokes, the title block and its texts. */
-function sheetContent(width, height, number, { lines, japanese }) {
+/**
+ * The content stream of one sheet: border, `lines` long strokes across the sheet, `segments` short
+ * ones spread over it, the title block and its texts.
+ */
+function sheetContent(width, height, number, { lines, segments, japanese }) {
   const out = [];
   const m = 20;
   out.push("0.5 w 0 0 0 RG", `${m} ${m} ${width - 2 * m} ${height - 2 * m} re S`);
@@ -30,6 +33,15 @@ function sheetContent(width, height, number, { lines, japanese }) {
       out.push(
         `${(m + t * (width - 2 * m)).toFixed(1)} ${m} m ${(width - m - t * (width - 2 * m)).toFixed(1)} ${height - m} l S`,
       );
+  }
+  // Detail: short strokes laid out like the walls and hatching of a plan.
+  out.push("0.4 w 0 0 0 RG");
+  const columns = Math.ceil(Math.sqrt(segments));
+  for (let i = 0; i < segments; i++) {
+    const x = m + 40 + ((i % columns) / columns) * (width - 2 * m - 80);
+    const y = m + 160 + (Math.floor(i / columns) / columns) * (height - 2 * m - 200);
+    const [dx, dy] = i % 3 === 0 ? [18, 0] : i % 3 === 1 ? [0, 18] : [12, 12];
+    out.push(`${x.toFixed(1)} ${y.toFixed(1)} m ${(x + dx).toFixed(1)} ${(y + dy).toFixed(1)} l S`);
   }
   // Title block in the lower right corner.
   const bw = Math.min(420, width / 2);
@@ -48,7 +60,7 @@ function sheetContent(width, height, number, { lines, japanese }) {
  */
 export function writeDrawingSet(
   path,
-  { pages = 3, size = SHEETS.A1, rotated = [], lines = 40, japanese = "図面番号 平面図" } = {},
+  { pages = 3, size = SHEETS.A1, rotated = [], lines = 40, segments = 0, japanese = "図面番号 平面図" } = {},
 ) {
   const objects = [];
   const add = (body) => objects.push(body) && objects.length;
@@ -68,7 +80,7 @@ export function writeDrawingSet(
   for (let n = 1; n <= pages; n++) {
     const turned = rotated.includes(n);
     const [w, h] = turned ? [size[1], size[0]] : size;
-    const content = sheetContent(w, h, `A-${100 + n}`, { lines, japanese });
+    const content = sheetContent(w, h, `A-${100 + n}`, { lines, segments, japanese });
     const stream = add(`<< /Length ${Buffer.byteLength(content, "latin1")} >>\nstream\n${content}\nendstream`);
     kids.push(
       add(
