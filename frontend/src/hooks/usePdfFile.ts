@@ -8,6 +8,7 @@ import { FILE_DROP } from "../lib/events";
 import { listen } from "../lib/ipc";
 import { pageSourceOf } from "../lib/pageEntry";
 import { passwordStore } from "../lib/passwordStore";
+import { pdfDocumentStore } from "../lib/pdfDocumentStore";
 import { fileNameOf, isPdfPath, pickDroppedPdf } from "../lib/pdfPaths";
 import { ensurePdfJs, renderAllPages, testPdfPassword, type PageImage } from "../lib/pdfRenderer";
 import { THUMBNAIL_SCALE } from "../lib/renderSize";
@@ -197,7 +198,15 @@ export function usePdfFile(
     [beginLoad, takeOverAdditional, takeOverMain],
   );
 
-  const handlePasswordCancel = useCallback(() => setPasswordPrompt(null), []);
+  const handlePasswordCancel = useCallback(() => {
+    setPasswordPrompt(null);
+    pdfDocumentStore.sweep(); // the protected bytes were kept for the password
+  }, []);
+
+  // The renderer keeps the files that an entry of either list comes from, and no others.
+  useEffect(() => {
+    pdfDocumentStore.keepOnly(new Set([...pages, ...additionalPages].map((entry) => entry.sourceFile)));
+  }, [pages, additionalPages]);
 
   const buildPageSources = useCallback((): PageSource[] => current.current.pages.map(pageSourceOf), []);
 

@@ -15,9 +15,30 @@ export const diagnoseUpdateConnection = () => invoke<ConnectionDiagnosis>("diagn
 export const openFileDialog = () => invoke<string | null>("open_file_dialog");
 /** A PDF's bytes as standard Base64, from the native PDF cache when it holds the path. */
 export const readPdfBase64 = (path: string) => invoke<string>("read_pdf_base64", { path });
-export const decryptPdfToCache = (pdfPath: string, password: string) =>
-  invoke<null>("decrypt_pdf_to_cache", { pdfPath, password });
-export const clearPdfCache = () => invoke<null>("clear_pdf_cache");
+
+/**
+ * Told which paths' bytes the native PDF cache has replaced or dropped (null: every path), so that
+ * copies the page keeps of them follow. The wrappers below tell it, whoever calls them.
+ */
+export type PdfCacheChange = (paths: readonly string[] | null) => void;
+const pdfCacheListeners = new Set<PdfCacheChange>();
+export function onPdfCacheChange(listener: PdfCacheChange): () => void {
+  pdfCacheListeners.add(listener);
+  return () => void pdfCacheListeners.delete(listener);
+}
+function pdfCacheChanged(paths: readonly string[] | null) {
+  for (const listener of pdfCacheListeners) listener(paths);
+}
+
+/** The decrypted bytes replace the protected ones under the same path. */
+export const decryptPdfToCache = async (pdfPath: string, password: string) => {
+  await invoke<null>("decrypt_pdf_to_cache", { pdfPath, password });
+  pdfCacheChanged([pdfPath]);
+  return null;
+};
+// Told even when the command fails: a copy dropped too many is read again, one kept too long would
+// show bytes the native side no longer holds.
+export const clearPdfCache = () => invoke<null>("clear_pdf_cache").finally(() => pdfCacheChanged(null));
 
 // Saving (the native side writes, refreshes its PDF cache and encrypts in place).
 export const saveFileDialog = (defaultName: string) => invoke<string | null>("save_file_dialog", { defaultName });
@@ -26,5 +47,7 @@ export const exportPdf = (pageSources: PageSource[], outputPath: string) =>
 export const overwritePdf = (originalPath: string, pageSources: PageSource[]) =>
   invoke<null>("overwrite_pdf", { originalPath, pageSources });
 export const refreshPdfCache = (oldPath: string | null, newPath: string) =>
-  invoke<null>("refresh_pdf_cache", { oldPath, newPath });
+  invoke<null>("refresh_pdf_cache", { oldPath, newPath }).finally(() =>
+    pdfCacheChanged(oldPath === null ? [newPath] : [oldPath, newPath]),
+  );
 export const encryptPdf = (pdfPath: string, password: string) => invoke<null>("encrypt_pdf", { pdfPath, password });

@@ -1,9 +1,8 @@
-// The PDF renderer (pdf.js, loaded on first use) and the operations the page renders with. Every
-// operation reads the file's bytes anew from the native side, which answers from its PDF cache, opens
-// a document of its own and releases it when done. Pages are numbered from 0 here, from 1 in pdf.js.
+// The PDF renderer (pdf.js, loaded on first use) and the operations the page renders with. The
+// operations of one file share its bytes and its document, which the PDF document store keeps while
+// the page shows the file. Pages are numbered from 0 here, from 1 in pdf.js.
 import type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
-import { readPdfBase64 } from "./commands";
-import { decodeBase64 } from "./base64";
+import { pdfDocumentStore, type OpenDocument } from "./pdfDocumentStore";
 import { canvasSize, cappedScale, MAX_CANVAS_SIDE, THUMBNAIL_MAX_SIDE } from "./renderSize";
 
 type PdfJs = typeof import("pdfjs-dist");
@@ -61,14 +60,11 @@ function loadedPdfJs(): PdfJs {
   return pdfjs;
 }
 
-/** The bytes of a PDF path, as the native side holds them (decrypted once a password opened it). */
-export async function readPdfBytes(path: string): Promise<Uint8Array> {
-  return decodeBase64(await readPdfBase64(path));
-}
-
 /**
- * Opens the PDF at `path` and hands the document to `run`; the document is released afterwards,
- * whatever `run` did. The renderer's errors (its password error among them) pass through.
+ * Hands `run` the document of the PDF at `path`, as the native side holds its bytes (decrypted once
+ * a password opened it): without a password the document the file's other operations share, with
+ * one a document of its own, released afterwards. The renderer's errors (its password error among
+ * them) pass through.
  */
 export async function withPdfDocument<T>(
   path: string,
@@ -76,13 +72,11 @@ export async function withPdfDocument<T>(
   run: (document: PDFDocumentProxy) => Promise<T>,
 ): Promise<T> {
   const renderer = loadedPdfJs();
-  const data = await readPdfBytes(path);
-  const task = renderer.getDocument({ ...DOCUMENT_OPTIONS, data, password });
-  try {
-    return await run(await task.promise);
-  } finally {
-    await task.destroy();
-  }
+  const open: OpenDocument<PDFDocumentProxy> = (data, password) =>
+    renderer.getDocument({ ...DOCUMENT_OPTIONS, data, password });
+  return password === undefined
+    ? pdfDocumentStore.withDocument(path, open, run)
+    : pdfDocumentStore.withPassword(path, password, open, run);
 }
 
 /**

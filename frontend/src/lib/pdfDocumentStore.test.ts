@@ -1,0 +1,242 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { clearPdfCache, decryptPdfToCache, refreshPdfCache } from "./commands";
+import { decodeBase64Portable } from "./base64";
+import { pdfDocumentStore, type OpenDocument } from "./pdfDocumentStore";
+
+// A native side in miniature: files on disk and the PDF cache in front of them, as the commands see
+// them. Contents are short texts; a protected file's text starts with "locked:".
+const disk = new Map<string, string>();
+const nativeCache = new Map<string, string>();
+const reads: string[] = [];
+
+function readThrough(path: string): string {
+  const text = disk.get(path);
+  if (text === undefined) throw "ファイル読み込みに失敗: No such file or directory";
+  return text;
+}
+
+vi.mock("./ipc", () => ({
+  invoke: vi.fn(async (name: string, args: Record<string, string | null> = {}) => {
+    const path = args.path ?? "";
+    switch (name) {
+      case "read_pdf_base64":
+        reads.push(path);
+        if (!nativeCache.has(path)) nativeCache.set(path, readThrough(path));
+        return btoa(nativeCache.get(path)!);
+      case "refresh_pdf_cache":
+        if (args.oldPath) nativeCache.delete(args.oldPath);
+        nativeCache.set(args.newPath!, readThrough(args.newPath!));
+        return null;
+      case "decrypt_pdf_to_cache":
+        nativeCache.set(args.pdfPath!, readThrough(args.pdfPath!).replace("locked:", ""));
+        return null;
+      case "clear_pdf_cache":
+        nativeCache.clear();
+        return null;
+    }
+    throw `unknown command ${name}`;
+  }),
+}));
+
+interface FakeDocument {
+  text: string;
+  destroyed: boolean;
+}
+const documents: FakeDocument[] = [];
+
+/** Opens like pdf.js: takes the bytes over (detaching them) and refuses a protected file without "pw". */
+const open: OpenDocument<FakeDocument> = (data, password) => {
+  const text = new TextDecoder().decode(data);
+  structuredClone(data.buffer, { transfer: [data.buffer as ArrayBuffer] });
+  const document = { text, destroyed: false };
+  const protectedText = text.startsWith("locked:");
+  const refused = protectedText && password !== "pw";
+  if (!refused) documents.push(document);
+  return {
+    promise: refused
+      ? Promise.reject(Object.assign(new Error("password"), { name: "PasswordException", code: password ? 2 : 1 }))
+      : Promise.resolve(document),
+    destroy: async () => void (document.destroyed = true),
+  };
+};
+
+const render = (path: string) => pdfDocumentStore.withDocument(path, open, async (document) => document.text);
+const testPassword = (path: string, password: string) =>
+  pdfDocumentStore.withPassword(path, password, open, async (document) => document.text);
+
+type Step = () => Promise<unknown> | void;
+
+interface Case {
+  name: string;
+  steps: Step[];
+  /** Paths read from the native side, in order. */
+  reads: string[];
+  /** Texts of the documents still open at the end. */
+  open: string[];
+  /** What the last step answered. */
+  last?: unknown;
+}
+
+const cases: Case[] = [
+  {
+    name: "ten renders of one file read it once and share one document",
+    steps: [
+      () => Promise.all(Array.from({ length: 5 }, () => render("/a.pdf"))),
+      ...Array(5).fill(() => render("/a.pdf")),
+    ],
+    reads: ["/a.pdf"],
+    open: ["A1"],
+    last: "A1",
+  },
+  {
+    name: "a load that replaces the main file releases the old one; reopening it reads it again",
+    steps: [
+      () => render("/a.pdf"),
+      () => pdfDocumentStore.keepOnly(["/a.pdf"]),
+      () => render("/b.pdf"),
+      () => pdfDocumentStore.keepOnly(["/b.pdf"]),
+      () => render("/a.pdf"),
+    ],
+    reads: ["/a.pdf", "/b.pdf", "/a.pdf"],
+    open: ["B1", "A1"],
+  },
+  {
+    name: "a file that side-panel entries still name stays",
+    steps: [() => render("/a.pdf"), () => render("/b.pdf"), () => pdfDocumentStore.keepOnly(["/b.pdf", "/a.pdf"])],
+    reads: ["/a.pdf", "/b.pdf"],
+    open: ["A1", "B1"],
+  },
+  {
+    name: "a file in use is released by the first sweep after its operation ended",
+    steps: [
+      async () => {
+        const running = pdfDocumentStore.withDocument("/a.pdf", open, async (document) => {
+          pdfDocumentStore.keepOnly([]);
+          await Promise.resolve();
+          return document.destroyed;
+        });
+        expect(await running).toBe(false);
+      },
+      () => expect(documents.map((d) => d.destroyed)).toEqual([false]),
+      () => pdfDocumentStore.sweep(),
+    ],
+    reads: ["/a.pdf"],
+    open: [],
+  },
+  {
+    name: "save as: the list under the new path renders the new file, the old one is released",
+    steps: [
+      () => render("/a.pdf"),
+      () => pdfDocumentStore.keepOnly(["/a.pdf"]),
+      () => void disk.set("/saved.pdf", "S1"),
+      () => refreshPdfCache("/a.pdf", "/saved.pdf"),
+      () => pdfDocumentStore.keepOnly(["/saved.pdf"]),
+      () => render("/saved.pdf"),
+    ],
+    reads: ["/a.pdf", "/saved.pdf"],
+    open: ["S1"],
+    last: "S1",
+  },
+  {
+    name: "overwrite: refreshing one path replaces its bytes",
+    steps: [
+      () => render("/a.pdf"),
+      () => void disk.set("/a.pdf", "A2"),
+      () => render("/a.pdf"),
+      () => refreshPdfCache("/a.pdf", "/a.pdf"),
+      () => render("/a.pdf"),
+    ],
+    reads: ["/a.pdf", "/a.pdf"],
+    open: ["A2"],
+    last: "A2",
+  },
+  {
+    name: "a refresh that fails still drops both paths, as the native side does",
+    steps: [
+      () => render("/a.pdf"),
+      () => refreshPdfCache("/a.pdf", "/gone.pdf").catch((error: unknown) => error),
+      () => render("/a.pdf"),
+    ],
+    reads: ["/a.pdf", "/a.pdf"],
+    open: ["A1"],
+  },
+  {
+    name: "clearing the cache (closing) releases every file",
+    steps: [() => render("/a.pdf"), () => render("/b.pdf"), () => clearPdfCache()],
+    reads: ["/a.pdf", "/b.pdf"],
+    open: [],
+  },
+  {
+    name: "a protected file: the password is tested on the bytes read first, the render reads the decrypted copy",
+    steps: [
+      () => render("/locked.pdf").catch((error: { code: number }) => error.code),
+      () => testPassword("/locked.pdf", "wrong").catch((error: { code: number }) => error.code),
+      () => testPassword("/locked.pdf", "pw"),
+      () => decryptPdfToCache("/locked.pdf", "pw"),
+      () => render("/locked.pdf"),
+    ],
+    reads: ["/locked.pdf", "/locked.pdf"],
+    open: ["L1"],
+    last: "L1",
+  },
+  {
+    name: "a read that fails keeps nothing: the next render asks again",
+    steps: [
+      () => render("/late.pdf").catch((error: unknown) => error),
+      () => void disk.set("/late.pdf", "late"),
+      () => render("/late.pdf"),
+    ],
+    reads: ["/late.pdf", "/late.pdf"],
+    open: ["late"],
+    last: "late",
+  },
+];
+
+describe("pdfDocumentStore", () => {
+  beforeEach(async () => {
+    await clearPdfCache();
+    disk.clear();
+    for (const [path, text] of [
+      ["/a.pdf", "A1"],
+      ["/b.pdf", "B1"],
+      ["/locked.pdf", "locked:L1"],
+    ] as const) {
+      disk.set(path, text);
+    }
+    reads.length = 0;
+    documents.length = 0;
+  });
+
+  it.each(cases)("$name", async ({ steps, reads: expectedReads, open: expectedOpen, last }) => {
+    let answer: unknown;
+    for (const step of steps) answer = await step();
+    expect(reads).toEqual(expectedReads);
+    expect(documents.filter((document) => !document.destroyed).map((document) => document.text)).toEqual(expectedOpen);
+    if (last !== undefined) expect(answer).toEqual(last);
+  });
+
+  it("passes the renderer's errors through: a wrong password and a missing file", async () => {
+    await expect(render("/locked.pdf")).rejects.toMatchObject({ name: "PasswordException", code: 1 });
+    await expect(testPassword("/locked.pdf", "wrong")).rejects.toMatchObject({ code: 2 });
+    await expect(render("/missing.pdf")).rejects.toBe("ファイル読み込みに失敗: No such file or directory");
+  });
+});
+
+describe("decodeBase64Portable", () => {
+  it.each([
+    ["", []],
+    ["QQ==", [65]],
+    ["QUI=", [65, 66]],
+    ["QUJD", [65, 66, 67]],
+    ["/+8A", [255, 239, 0]],
+  ])("%j", (text, bytes) => {
+    expect([...decodeBase64Portable(text)]).toEqual(bytes);
+  });
+
+  it("agrees with atob on every byte value and refuses text outside the alphabet", () => {
+    const all = Uint8Array.from({ length: 256 * 3 + 1 }, (_, i) => (i * 7) % 256);
+    const text = btoa(String.fromCharCode(...all));
+    expect(decodeBase64Portable(text)).toEqual(all);
+    for (const bad of ["QUJ", "QU=D", "QUJ\u00e9", "QU JD"]) expect(() => decodeBase64Portable(bad)).toThrow();
+  });
+});
