@@ -42,6 +42,7 @@ describe("one read per file", () => {
   const toast = (text) => session.page.locator("[data-sonner-toast]", { hasText: text });
   const drop = (path) => session.emit("file-drop", { paths: [path], position: { x: 100, y: 100 } });
   const loaded = (text) => toast(text).last().waitFor({ timeout: 30_000 });
+  const card = (number) => session.page.locator(`[data-testid=page-area] img[alt="ページ ${number}"]`).first();
   const preview = () => session.page.getByRole("dialog", { name: "QuickLook" }).locator("img");
   /** Waits until the preview shows page `number` (from 1) rendered at high resolution. */
   async function hiResShown(number) {
@@ -65,7 +66,7 @@ describe("one read per file", () => {
     await loaded("追加PDF: other.pdf（2ページ）");
     assert.deepEqual(reads, [files.set, files.other]);
 
-    await page.getByRole("img", { name: "ページ 1", exact: true }).first().click();
+    await card(1).click();
     await page.keyboard.press("Space");
     // The high-resolution render is the page at scale 2: an A4 sheet of 595 x 842 points.
     assert.deepEqual(await hiResShown(1), [1190, 1684]);
@@ -100,16 +101,19 @@ describe("one read per file", () => {
     await session.api("/test/dialog", saved);
     await page.getByRole("button", { name: "別名保存" }).click();
     await loaded("saved.pdf として保存しました");
+    const invitation = page.getByRole("dialog", { name: "ご意見をお聞かせください" });
+    await invitation.getByRole("button", { name: "閉じる" }).first().click();
+    await invitation.waitFor({ state: "detached" });
 
-    await page.getByRole("img", { name: "ページ 3", exact: true }).first().click();
+    await card(3).click();
     await page.keyboard.press("Space");
     await hiResShown(3);
     await page.keyboard.press("Escape");
     // The written file is read once (for its thumbnails); the preview renders from those bytes.
     assert.deepEqual(reads, [files.set, saved]);
 
-    await page.getByRole("button", { name: "閉じる" }).click();
-    await page.getByRole("img", { name: "ページ 1", exact: true }).waitFor({ state: "detached" });
+    await page.locator('[aria-label="ツールバー"]').getByRole("button", { name: "閉じる" }).click();
+    await card(1).waitFor({ state: "detached" });
     // Closing dropped the page's copies with the native cache: the same file is read again.
     writeDrawingSet(saved, { pages: 2, size: SHEETS.A4, lines: 8 });
     await drop(saved);
