@@ -11,9 +11,6 @@
 namespace mervane::config {
 namespace {
 
-// The records nest three levels deep; only skipped values can come near this.
-constexpr std::size_t kMaxDepth = 128;
-
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -134,7 +131,7 @@ Read<JsonToken> JsonTextSource::next_value() {
 }
 
 Read<JsonToken> JsonTextSource::open_container(JsonToken::Kind kind) {
-  if (open_.size() + 1 >= kMaxDepth)
+  if (open_.size() + 1 >= kMaxJsonDepth)
     return std::unexpected(fail_at_next("recursion limit exceeded"));
   ++pos_;
   open_.push_back(Container{});

@@ -12,6 +12,10 @@
 
 namespace mervane::config {
 
+// Opening a container at this depth is refused: the records nest three levels deep, and anything
+// near this limit is hostile input whose recursive handling could exhaust the stack.
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
 class JsonTextSource final : public JsonSource {
  public:
   explicit JsonTextSource(std::string_view text) : text_(text) {}

@@ -22,7 +22,8 @@ struct CommandSpec {
 std::span<const CommandSpec> command_table();
 
 // Answers false for a name that is not one of the 26 (exact, case-sensitive); otherwise answers
-// the call, at once for a "main" command, from a task for a "task" command, and returns true.
+// the call, at once for a "main" command (on the channel's command thread, which delivers the
+// program's calls one at a time), from a task for a "task" command, and returns true.
 bool invoke_handler(shell::PageCall& call, shell::Reply& reply, shell::AppHandle& app);
 
 }  // namespace mervane::lib

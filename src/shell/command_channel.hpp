@@ -3,6 +3,8 @@
 // dispatcher, and a name nobody knows is answered "Command <name> not found".
 #pragma once
 
+#include <glib.h>
+
 #include <functional>
 
 #include "shell/app_handle.hpp"
@@ -18,16 +20,30 @@ using InvokeHandler = std::function<bool(PageCall& call, Reply& reply, AppHandle
 class CommandChannel {
  public:
   CommandChannel(AppHandle& app, const PluginRegistry& plugins, InvokeHandler handler);
+  // Calls still queued are dropped unanswered; the one running is waited for.
+  ~CommandChannel();
+  CommandChannel(const CommandChannel&) = delete;
+  CommandChannel& operator=(const CommandChannel&) = delete;
 
-  // Main thread; calls are handled one at a time in arrival order.
+  // Main thread. Plugin commands are handled there (the window's own commands must answer while
+  // a long command runs); the program's commands go to the command thread, which handles them
+  // one at a time in arrival order, so exporting, reading files or recognising a batch never
+  // stops the window from drawing and handling its events.
   void handle(PageCall call, Reply reply);
 
  private:
+  struct QueuedCall;
+  static void on_queued_call(gpointer data, gpointer self);
+  void dispatch(PageCall& call, Reply& reply);
   void handle_plugin_command(PageCall& call, Reply& reply);
 
   AppHandle& app_;
   const PluginRegistry& plugins_;
   InvokeHandler handler_;
+  // One exclusive thread: the program's commands keep the order and the one-at-a-time running
+  // they had on the main thread (a save never overlaps a read of the same cache, settings saved
+  // before a batch are the ones it reads).
+  GThreadPool* command_thread_ = nullptr;
 };
 
 }  // namespace mervane::shell

@@ -33,12 +33,12 @@ using CommandResult = std::expected<std::string, std::string>;
 using Reply = std::function<void(CommandResult)>;
 
 // The HTTP form of an answer, shared by the transports: 200 with the result, or 400 with the
-// error text as a JSON string.
+// error text as a JSON string. The result is taken over, not copied: it may be a whole PDF file.
 struct HttpAnswer {
   int status;
   std::string body;
 };
-HttpAnswer http_answer(const CommandResult& result);
+HttpAnswer http_answer(CommandResult result);
 
 // Reads the arguments of a call from its HTTP body: raw bytes when the content type is
 // application/octet-stream, JSON otherwise (an empty body is an empty object). A JSON body that

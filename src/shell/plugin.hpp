@@ -15,7 +15,8 @@
 
 namespace mervane::shell {
 
-// Where a command's body runs: on the main thread, one call at a time, or as a task on a worker.
+// Where a command's body runs: where the channel delivers the call, one call at a time (the main
+// thread for plugin commands, the command thread for the program's own), or as a task on a worker.
 enum class Runs { main, task };
 
 struct PluginCommand {

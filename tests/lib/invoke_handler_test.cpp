@@ -1,9 +1,19 @@
 // The program's commands as the page reaches them: through the test host's HTTP channel, which
 // runs the same dispatcher as the window.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "testhost_process.hpp"
 
@@ -11,6 +21,7 @@ namespace {
 
 using mervane::testing::TestHostProcess;
 using nlohmann::json;
+using namespace std::chrono_literals;
 
 class InvokeHandlerTest : public ::testing::Test {
  protected:
@@ -253,6 +264,97 @@ TEST_F(InvokeHandlerTest, EventsReachTheEventStream) {
             std::string::npos)
       << stream;
   EXPECT_NE(stream.find(R"(data: {"event":"x","payload":1})"), std::string::npos) << stream;
+}
+
+TEST_F(InvokeHandlerTest, WindowCommandsAnswerWhileAProgramCommandRuns) {
+  // Reading a FIFO lasts until the test writes to it: a program command that runs for as long as
+  // the test wants, like an export of a thousand pages.
+  const auto fifo = host().home() / "slow.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto slow = std::async(std::launch::async, [&] {
+    return host().call("read_pdf_base64", json{{"path", fifo.string()}}.dump());
+  });
+  int writer = -1;  // opens once the host has the FIFO open for reading
+  for (int i = 0; i < 1000 && writer < 0; ++i) {
+    writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_GE(writer, 0) << "the host never opened the FIFO";
+
+  auto queued = std::async(std::launch::async, [&] { return host().call("get_sort_config"); });
+  auto window = std::async(std::launch::async, [&] {
+    return host().call("plugin:window|is_maximized", R"({"label": "main"})");
+  });
+  const bool window_answered = window.wait_for(10s) == std::future_status::ready;
+  // Program commands still run one at a time, in arrival order.
+  const bool queued_waited = queued.wait_for(300ms) == std::future_status::timeout;
+  ASSERT_EQ(::write(writer, "%PDF", 4), 4);
+  ::close(writer);
+
+  EXPECT_TRUE(window_answered) << "the window command waited for the program command";
+  EXPECT_EQ(window.get().body, "false");
+  EXPECT_TRUE(queued_waited) << "get_sort_config overtook read_pdf_base64";
+  EXPECT_EQ(slow.get().body, "\"JVBERg==\"");
+  EXPECT_EQ(queued.get().status, 200);
+}
+
+TEST_F(InvokeHandlerTest, DeeplyNestedArgumentsAreRefusedForEveryCommand) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string refused = "the call's body nests arrays or objects deeper than 127 levels";
+  for (const char* name : {"plugin:app|version", "plugin:event|emit", "get_sort_config", "load_pdf",
+                           "open_file_dialog", "no_such_command"}) {
+    EXPECT_EQ(error_of(name, nested(100000)), refused) << name;
+    // 128 levels, counting the arguments object itself.
+    EXPECT_EQ(error_of(name, R"({"path": )" + nested(127) + "}"), refused) << name;
+  }
+  // The settings reader's own limit, 127 levels, still reaches the command.
+  EXPECT_EQ(host().call("plugin:app|version", R"({"x": )" + nested(126) + "}").status, 200);
+  // Brackets inside strings (after an escaped quote, too) are text.
+  EXPECT_EQ(
+      host().call("plugin:app|version", R"({"x": "\")" + std::string(200, '[') + R"("})").status,
+      200);
+  // And the host is still there.
+  EXPECT_EQ(host().call("get_sort_config").status, 200);
+}
+
+TEST_F(InvokeHandlerTest, ClosedKeepAliveConnectionsAreNotKept) {
+  auto open_descriptors = [&] {
+    int count = 0;
+    const std::string folder = "/proc/" + std::to_string(host().pid()) + "/fd";
+    if (DIR* dir = ::opendir(folder.c_str())) {
+      while (::readdir(dir) != nullptr) ++count;
+      ::closedir(dir);
+    }
+    return count;
+  };
+  // A browser's way: HTTP/1.1 keeps the connection open; the client drops it later.
+  auto keep_alive_request = [&] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(host().port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string request =
+        "GET /test/window HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Test-Token: " + host().token() +
+        "\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    char buffer[4096];
+    std::string answer;
+    while (answer.find("\"restarts\"") == std::string::npos) {
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+  };
+  keep_alive_request();
+  std::this_thread::sleep_for(200ms);
+  const int before = open_descriptors();
+  for (int i = 0; i < 100; ++i) keep_alive_request();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_LT(open_descriptors(), before + 10);
 }
 
 TEST_F(InvokeHandlerTest, RequestsWithoutTheTokenAreRefused) {

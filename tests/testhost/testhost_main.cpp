@@ -229,9 +229,22 @@ std::string random_token() {
   return token;
 }
 
-void respond(SoupServerMessage* msg, int status, const char* type, const std::string& body) {
+void respond(SoupServerMessage* msg, int status, const char* type, std::string body) {
   soup_server_message_set_status(msg, static_cast<guint>(status), nullptr);
-  soup_server_message_set_response(msg, type, SOUP_MEMORY_COPY, body.data(), body.size());
+  // libsoup 3.2 (Debian 12) never closes an idle kept-alive connection that the client dropped:
+  // each costs a descriptor for good, and a long browser run exhausts them. Closing after every
+  // answer costs a local connection per request.
+  soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Connection",
+                               "close");
+  // The answer's own buffer goes out as it is: a PDF file's Base64 text is not copied again.
+  auto* owned = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Content-Type", type);
+  SoupMessageBody* response = soup_server_message_get_response_body(msg);
+  soup_message_body_truncate(response);
+  soup_message_body_append_bytes(response, bytes);
+  g_bytes_unref(bytes);
 }
 
 bool authorised(SoupServerMessage* msg, GHashTable* query, const std::string& token) {
@@ -283,9 +296,9 @@ void handle_ipc(Server& server, SoupServerMessage* msg, std::string_view encoded
   g_object_ref(msg);
   TestHost* host = server.host;
   server.channel->handle(std::move(call), [msg, host](shell::CommandResult result) {
-    host->run_on_main([msg, result = std::move(result)]() {
-      const auto answer = shell::http_answer(result);
-      respond(msg, answer.status, "application/json", answer.body);
+    host->run_on_main([msg, result = std::move(result)]() mutable {
+      auto answer = shell::http_answer(std::move(result));
+      respond(msg, answer.status, "application/json", std::move(answer.body));
       soup_server_message_unpause(msg);
       g_object_unref(msg);
     });
@@ -349,7 +362,7 @@ void handle_asset(Server& server, SoupServerMessage* msg, const std::string& pat
   soup_message_headers_replace(
       headers, "Set-Cookie",
       ("mervane_test_token=" + server.token + "; Path=/; HttpOnly; SameSite=Strict").c_str());
-  respond(msg, response.status, response.content_type.c_str(), response.body);
+  respond(msg, response.status, response.content_type.c_str(), std::move(response.body));
 }
 
 void handle_request(SoupServer*, SoupServerMessage* msg, const char* path_c, GHashTable* query,

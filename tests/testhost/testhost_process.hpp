@@ -40,6 +40,7 @@ class TestHostProcess {
   const std::filesystem::path& home() const { return home_; }
   const std::string& token() const { return token_; }
   int port() const { return port_; }
+  int pid() const { return pid_; }
 
  private:
   int open_events() const;
