@@ -26,6 +26,35 @@ std::string invalid_byte(std::size_t offset, char byte) {
   return fmt::format("Invalid byte {}, offset {}.", static_cast<unsigned char>(byte), offset);
 }
 
+std::size_t encoded_length(std::size_t byte_count) {
+  return (byte_count + 2) / 3 * 4;
+}
+
+// Writes the text of `bytes` at `out`, which has room for encoded_length(bytes.size()) characters.
+void encode_into(std::span<const std::uint8_t> bytes, char* out) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::uint8_t* in = bytes.data();
+  const std::size_t whole = bytes.size() / 3 * 3;
+  for (std::size_t i = 0; i < whole; i += 3, out += 4) {
+    const std::uint32_t n =
+        (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
+    out[0] = kAlphabet[n >> 18];
+    out[1] = kAlphabet[(n >> 12) & 63];
+    out[2] = kAlphabet[(n >> 6) & 63];
+    out[3] = kAlphabet[n & 63];
+  }
+  const std::size_t rest = bytes.size() - whole;
+  if (rest > 0) {
+    const std::uint32_t n =
+        (std::uint32_t{in[whole]} << 16) | (rest == 2 ? std::uint32_t{in[whole + 1]} << 8 : 0);
+    out[0] = kAlphabet[n >> 18];
+    out[1] = kAlphabet[(n >> 12) & 63];
+    out[2] = rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
+    out[3] = '=';
+  }
+}
+
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view text) {
@@ -69,30 +98,16 @@ std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_
 }
 
 std::string encode_base64(std::span<const std::uint8_t> bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   // Whole PDF files pass through here: write into a buffer sized once, not character by
   // character.
-  std::string text((bytes.size() + 2) / 3 * 4, '=');
-  char* out = text.data();
-  const std::uint8_t* in = bytes.data();
-  const std::size_t whole = bytes.size() / 3 * 3;
-  for (std::size_t i = 0; i < whole; i += 3, out += 4) {
-    const std::uint32_t n =
-        (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
-    out[0] = kAlphabet[n >> 18];
-    out[1] = kAlphabet[(n >> 12) & 63];
-    out[2] = kAlphabet[(n >> 6) & 63];
-    out[3] = kAlphabet[n & 63];
-  }
-  const std::size_t rest = bytes.size() - whole;
-  if (rest > 0) {
-    const std::uint32_t n =
-        (std::uint32_t{in[whole]} << 16) | (rest == 2 ? std::uint32_t{in[whole + 1]} << 8 : 0);
-    out[0] = kAlphabet[n >> 18];
-    out[1] = kAlphabet[(n >> 12) & 63];
-    if (rest == 2) out[2] = kAlphabet[(n >> 6) & 63];
-  }
+  std::string text(encoded_length(bytes.size()), '\0');
+  encode_into(bytes, text.data());
+  return text;
+}
+
+std::string encode_base64_json_string(std::span<const std::uint8_t> bytes) {
+  std::string text(encoded_length(bytes.size()) + 2, '"');
+  encode_into(bytes, text.data() + 1);
   return text;
 }
 

@@ -19,4 +19,8 @@ std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_
 // The standard alphabet with "=" padding and no line breaks: 4 * ceil(n / 3) characters.
 std::string encode_base64(std::span<const std::uint8_t> bytes);
 
+// The same text as a JSON string, between double quotes. The alphabet needs no escaping, so a
+// whole file is encoded straight into its reply, without an escaping pass or a second copy.
+std::string encode_base64_json_string(std::span<const std::uint8_t> bytes);
+
 }  // namespace mervane::common

@@ -1,7 +1,6 @@
 #include "lib/pdf_commands.hpp"
 
 #include "common/base64.hpp"
-#include "config/config_json.hpp"
 #include "log/log.hpp"
 #include "pdf/export_pages.hpp"
 #include "pdf/overwrite_with_backup.hpp"
@@ -24,6 +23,22 @@ PdfCache& cache_of(shell::AppHandle& app) {
   return app.state().get<PdfCache>();
 }
 
+// `encode` applied to the bytes the page should see for `path`: the cached ones, or the file's,
+// which are cached from now on. The lock is held throughout, so the bytes cannot change under it.
+template <typename Encode>
+std::expected<std::string, std::string> with_pdf_bytes(const std::string& path, PdfCache& cache,
+                                                       Encode&& encode) {
+  return with_cache(cache, [&](pdf::CacheMap& files) -> std::expected<std::string, std::string> {
+    auto entry = files.find(path);
+    if (entry == files.end()) {
+      auto bytes = pdf::read_file_bytes(path);
+      if (!bytes) return std::unexpected(bytes.error());
+      entry = files.emplace(path, std::move(*bytes)).first;
+    }
+    return encode(entry->second);
+  });
+}
+
 shell::CommandResult null_or_error(const std::expected<void, std::string>& result) {
   if (!result) return std::unexpected(result.error());
   return std::string("null");
@@ -36,15 +51,7 @@ std::expected<std::uint64_t, std::string> load_pdf(const std::string& path) {
 }
 
 std::expected<std::string, std::string> read_pdf_base64(const std::string& path, PdfCache& cache) {
-  return with_cache(cache, [&](pdf::CacheMap& files) -> std::expected<std::string, std::string> {
-    auto entry = files.find(path);
-    if (entry == files.end()) {
-      auto bytes = pdf::read_file_bytes(path);
-      if (!bytes) return std::unexpected(bytes.error());
-      entry = files.emplace(path, std::move(*bytes)).first;
-    }
-    return common::encode_base64(entry->second);
-  });
+  return with_pdf_bytes(path, cache, common::encode_base64);
 }
 
 std::expected<void, std::string> refresh_pdf_cache(const std::optional<std::string>& old_path,
@@ -112,9 +119,8 @@ shell::CommandResult load_pdf_command(const CommandArgs& args, shell::AppHandle&
 }
 
 shell::CommandResult read_pdf_base64_command(const CommandArgs& args, shell::AppHandle& app) {
-  auto text = read_pdf_base64(args.text("path"), cache_of(app));
-  if (!text) return std::unexpected(text.error());
-  return config::json_string(*text);
+  // Files of hundreds of megabytes: the reply is encoded in place as the JSON string it is.
+  return with_pdf_bytes(args.text("path"), cache_of(app), common::encode_base64_json_string);
 }
 
 shell::CommandResult refresh_pdf_cache_command(const CommandArgs& args, shell::AppHandle& app) {

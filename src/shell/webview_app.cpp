@@ -560,9 +560,9 @@ struct WebviewApp::Impl final : WindowControl {
     PageCall call{name, std::move(*arguments), appcontext::Caller{local, label(), label()}};
     g_object_ref(request);
     channel.handle(std::move(call), [request, &app = app](CommandResult result) {
-      app.run_on_main([request, result = std::move(result)]() {
-        const auto answer = http_answer(result);
-        finish_request(request, answer.status, "application/json", answer.body);
+      app.run_on_main([request, result = std::move(result)]() mutable {
+        auto answer = http_answer(std::move(result));
+        finish_request(request, answer.status, "application/json", std::move(answer.body));
         g_object_unref(request);
       });
     });
