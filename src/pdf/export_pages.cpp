@@ -12,6 +12,7 @@
 #include "pdf/clear_hidden_attribute.hpp"
 #include "pdf/object_conversion.hpp"
 #include "pdf/page_inheritance.hpp"
+#include "pdf/page_tree_check.hpp"
 #include "pdf/pdf_loader.hpp"
 #include "pdf/remap_references.hpp"
 
@@ -132,6 +133,9 @@ class Reachability {
 std::expected<PageMap, std::string> copy_source(const std::string& path, QPDF& pdf,
                                                 const std::vector<config::PageSource>& sources,
                                                 NewDocument& document) {
+  if (auto tree = check_page_tree(pdf); !tree) {
+    return std::unexpected("PDFの読み込みに失敗しました: " + tree.error());
+  }
   const std::vector<QPDFObjectHandle>& pages = pdf.getAllPages();
 
   std::set<std::uint32_t> placed;

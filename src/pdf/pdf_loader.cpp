@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "log/log.hpp"
+#include "pdf/page_tree_check.hpp"
 #include "pdf/prev_blanking.hpp"
 #include "platform/os_error.hpp"
 #include "platform/whole_file.hpp"
@@ -96,6 +97,9 @@ std::expected<std::uint64_t, std::string> count_pdf_pages(const std::string& pat
   auto document = load_document(path);
   if (!document) return std::unexpected(document.error());
   try {
+    if (auto tree = check_page_tree(*document->pdf); !tree) {
+      return std::unexpected("PDFの読み込みに失敗しました: " + tree.error());
+    }
     return document->pdf->getAllPages().size();
   } catch (const std::exception& error) {
     return std::unexpected("PDFの読み込みに失敗しました: " + std::string(error.what()));

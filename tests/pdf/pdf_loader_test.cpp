@@ -116,6 +116,78 @@ TEST_F(PdfLoaderTest, FailuresNameTheirStage) {
   EXPECT_THAT(cached_tiny.error(), StartsWith("PDFの読み込みに失敗しました: "));
 }
 
+// One page under `depth` page-tree nodes, each the only kid of the one above.
+std::string nested_tree_pdf(int depth) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+  for (int level = 0; level < depth; ++level) {
+    const int id = 2 + level;
+    const std::string parent = level == 0 ? "" : " /Parent " + std::to_string(id - 1) + " 0 R";
+    objects.push_back("<< /Type /Pages /Kids [" + std::to_string(id + 1) + " 0 R] /Count 1" +
+                      parent + " >>");
+  }
+  objects.push_back("<< /Type /Page /Parent " + std::to_string(1 + depth) +
+                    " 0 R /MediaBox [0 0 612 792] >>");
+  return build_pdf(objects);
+}
+
+// A sound one-page tree whose page names a /Parent chain of `length` nodes outside the tree; the
+// last node points back to the first when `loop` is set.
+std::string parent_chain_pdf(int length, bool loop) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 612 792] >>"};
+  for (int i = 0; i < length; ++i) {
+    const int id = 4 + i;
+    const int next = i + 1 < length ? id + 1 : 4;
+    objects.push_back("<< /Type /Pages" +
+                      (i + 1 < length || loop ? " /Parent " + std::to_string(next) + " 0 R" : "") +
+                      " >>");
+  }
+  return build_pdf(objects);
+}
+
+TEST_F(PdfLoaderTest, MalformedPageTreesAreRefusedWithoutWalkingThemWhole) {
+  const std::string too_deep =
+      "PDFの読み込みに失敗しました: the page tree is nested deeper than "
+      "1024 levels";
+  struct Case {
+    std::string name;
+    std::string pdf;
+    std::string error;  // empty: one page is counted
+  };
+  const Case cases[] = {
+      {"deepest accepted", nested_tree_pdf(1024), ""},
+      {"one level deeper", nested_tree_pdf(1025), too_deep},
+      // Deep enough to end the process on the stack before it was measured.
+      {"a hundred thousand levels", nested_tree_pdf(100000), too_deep},
+      {"long /Parent chain", parent_chain_pdf(5000, false), too_deep},
+      {"/Parent loop", parent_chain_pdf(5000, true), too_deep},
+      {"short /Parent loop", parent_chain_pdf(3, true), ""},
+      {"node reached twice",
+       build_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 3 0 R] >>",
+                  "<< /Type /Pages /Kids [4 0 R] /Parent 2 0 R >>",
+                  "<< /Type /Page /Parent 3 0 R >>"}),
+       "PDFの読み込みに失敗しました: the page tree reaches its node (3, 0) twice"},
+      {"loop through /Kids",
+       build_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] >>",
+                  "<< /Type /Pages /Kids [2 0 R] /Parent 2 0 R >>"}),
+       "PDFの読み込みに失敗しました: the page tree reaches its node (2, 0) twice"},
+  };
+  for (const auto& c : cases) {
+    const auto path = (folder_ / "tree.pdf").string();
+    write_file(path, c.pdf);
+    auto pages = count_pdf_pages(path);
+    auto exported = export_pages({{path, 0, 0}}, (folder_ / "out.pdf").string(), CacheMap{});
+    if (c.error.empty()) {
+      EXPECT_EQ(pages.value_or(0), 1u) << c.name;
+      EXPECT_TRUE(exported) << c.name << ": " << exported.error();
+    } else {
+      EXPECT_EQ(pages ? "" : pages.error(), c.error) << c.name;
+      EXPECT_EQ(exported ? "" : exported.error(), c.error) << c.name;
+    }
+  }
+}
+
 TEST_F(PdfLoaderTest, ReadFileBytes) {
   const auto path = (folder_ / "a.pdf").string();
   write_file(path, "abc");
