@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace mervane::ocr {
 namespace {
-
-constexpr std::uint64_t kMaxPixelBytes = 512ull * 1024 * 1024;
 
 // libpng's reading state, freed however decode_image leaves.
 struct PngReader {
@@ -54,9 +53,12 @@ bool read_png(PngReader& reader, Source& source, Image& out) {
   out.width = png_get_image_width(reader.png, reader.info);
   out.height = png_get_image_height(reader.png, reader.info);
   out.channels = png_get_channels(reader.png, reader.info);
-  const std::uint64_t size = std::uint64_t{out.width} * out.height * out.channels;
-  if (size > kMaxPixelBytes) png_error(reader.png, "image dimensions are too large to decode");
-  out.pixels.resize(size);
+  if (std::uint64_t{out.width} * out.height > kMaxImagePixels) {
+    static const std::string message = "image dimensions are too large to decode (more than " +
+                                       std::to_string(kMaxImagePixels) + " pixels)";
+    png_error(reader.png, message.c_str());
+  }
+  out.pixels.resize(std::size_t{out.width} * out.height * out.channels);
   const std::size_t stride = std::size_t{out.width} * out.channels;
   if (png_get_rowbytes(reader.png, reader.info) != stride) {
     png_error(reader.png, "unexpected row layout");
@@ -83,6 +85,21 @@ std::expected<Image, std::string> decode_image(std::span<const std::uint8_t> byt
   Image out;
   if (!read_png(reader, source, out)) return std::unexpected(std::string(source.error));
   return out;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> declared_size(
+    std::span<const std::uint8_t> bytes) {
+  // The signature, then the IHDR chunk: length, type, width, height (big-endian).
+  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, 8) != 0 ||
+      std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
+    return std::nullopt;
+  }
+  auto big_endian = [&](std::size_t at) {
+    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+           (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+  };
+  return std::pair{big_endian(16), big_endian(20)};
 }
 
 Image rotate_180(const Image& image) {

@@ -1,6 +1,7 @@
 #include "ocr/ocr_engine.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,6 +17,7 @@
 #include "ocr/ocr_dictionary.hpp"
 #include "ocr/once_cell.hpp"
 #include "ocr/onnx_session.hpp"
+#include "ocr/pixel_budget.hpp"
 #include "platform/os_error.hpp"
 
 namespace mervane::ocr {
@@ -156,12 +158,30 @@ std::expected<OnnxSession::Input, std::string> image_tensor(const Image& image,
   }
 }
 
-std::expected<Recognition, std::string> recognize_image(LockedSession& classifier,
-                                                        LockedSession& recogniser,
-                                                        const Dictionary& dictionary,
-                                                        std::string_view image_base64) {
+// Decoded pixels held at once by all callers. A batch recognises on every core: eight crops of the
+// usual size (up to about 6 million pixels) are decoded side by side, while two of the largest
+// allowed (kMaxImagePixels) take turns. At up to eight bytes a pixel while an image is decoded
+// and turned, this keeps a batch's images under about half a gigabyte.
+constexpr std::uint64_t kDecodedPixelBudget = 64'000'000;
+
+PixelBudget& decoding_budget() {
+  static PixelBudget budget(kDecodedPixelBudget);
+  return budget;
+}
+
+// The input tensor for the recogniser: the decoded image is released as soon as it is built, so
+// the (long) recognition itself holds none of the budget.
+std::expected<OnnxSession::Input, std::string> prepare_recognition(LockedSession& classifier,
+                                                                   std::string_view image_base64) {
   auto bytes = common::decode_base64(image_base64);
   if (!bytes) return std::unexpected("Base64デコードに失敗: " + bytes.error());
+  // The header's size, reserved before decoding; an image beyond kMaxImagePixels is refused by
+  // the decoder without taking anything, and bytes that are no PNG fail there too.
+  const auto declared = declared_size(*bytes);
+  const std::uint64_t pixels =
+      declared ? std::uint64_t{declared->first} * declared->second : std::uint64_t{0};
+  PixelBudget::Lease lease =
+      decoding_budget().reserve(pixels <= kMaxImagePixels ? pixels : std::uint64_t{0});
   auto image = decode_image(*bytes);
   if (!image) return std::unexpected("画像ロード失敗: " + image.error());
   const std::uint32_t w = image->width;
@@ -174,9 +194,22 @@ std::expected<Recognition, std::string> recognize_image(LockedSession& classifie
   if (w == 0 || h == 0)
     return std::unexpected(std::string("画像サイズが不正です（幅または高さが0）"));
   const std::uint32_t width = recognition_width(w, h);
+  if (width > kMaxRecognitionWidth) {
+    return std::unexpected(fmt::format(
+        "REC Tensor作成エラー: recognition width {} of a {} x {} image exceeds {} columns", width,
+        w, h, kMaxRecognitionWidth));
+  }
   auto rec_input = image_tensor(*image, width);
   if (!rec_input) return std::unexpected("REC Tensor作成エラー: " + rec_input.error());
+  return rec_input;
+}
 
+std::expected<Recognition, std::string> recognize_image(LockedSession& classifier,
+                                                        LockedSession& recogniser,
+                                                        const Dictionary& dictionary,
+                                                        std::string_view image_base64) {
+  auto rec_input = prepare_recognition(classifier, image_base64);
+  if (!rec_input) return std::unexpected(rec_input.error());
   Recognition result = recognise(recogniser, std::move(*rec_input), dictionary);
   if (!std::isfinite(result.confidence)) result.confidence = 0.0f;
   return result;

@@ -36,8 +36,16 @@ std::expected<Recognition, std::string> ocr_recognize(const AppHandle& app,
 Recognition ocr_batch_item(const AppHandle& app, std::string_view image_base64);
 
 // The width of the recogniser's input for a w x h image at height 48: (48 / h) * w in 32-bit
-// floats, truncated, at least 32 columns. No upper bound.
+// floats, truncated, at least 32 columns.
 std::uint32_t recognition_width(std::uint32_t width, std::uint32_t height);
+
+// The widest recogniser input an image may need; a wider one is refused ("REC Tensor作成エラー: ").
+// The recogniser's time and memory grow with the width (about 0.5 ms and 120 KB a column): a
+// 138-byte PNG of 20000 x 1 pixels would ask for 960000 columns and over 12 GB. A title block is
+// about three times as wide as high (W around 130), and even a strip along the whole bottom of an
+// A0 sheet, 1189 x 40 mm, needs only 1430 columns; 4096 allows a text line 85 times as wide as
+// high.
+inline constexpr std::uint32_t kMaxRecognitionWidth = 4096;
 
 // Whether the classifier's output says the image is upside down: at least two values, at least
 // two dimensions, and value 1 strictly above 0.9 (as a 32-bit float).

@@ -118,6 +118,21 @@ TEST(DecodeImage, RejectsBytesThatAreNoImage) {
   }
 }
 
+TEST(DecodeImage, RefusesMoreThanItsPixelLimitBeforeAllocating) {
+  auto error_of = [](const std::vector<std::uint8_t>& png) {
+    auto image = decode_image(png);
+    return image ? std::string() : image.error();
+  };
+  const std::string refused =
+      "image dimensions are too large to decode (more than 40000000 pixels)";
+  // Headers alone: within the limit the decoder goes on and misses the pixels.
+  EXPECT_NE(error_of(testing::declared_png(8000, 5000)), refused);
+  EXPECT_EQ(error_of(testing::declared_png(8000, 5001)), refused);
+  EXPECT_EQ(error_of(testing::declared_png(100000, 100000)), refused);
+  EXPECT_EQ(declared_size(testing::declared_png(8000, 5001)), std::pair(8000u, 5001u));
+  EXPECT_EQ(declared_size(testing::read_bytes(testing::fixture("not_an_image.png"))), std::nullopt);
+}
+
 TEST(Rotate180, TurnsPixelOrderAround) {
   const Image image{2, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8}};
   EXPECT_EQ(rotate_180(image).pixels, (std::vector<std::uint8_t>{7, 8, 5, 6, 3, 4, 1, 2}));

@@ -59,6 +59,33 @@ TEST(OcrRecognize, BadInputGivesTheUserFacingErrors) {
               StartsWith("画像ロード失敗: "));
 }
 
+TEST(OcrRecognize, RefusesImagesBeyondItsBounds) {
+  using common::encode_base64;
+  const std::string too_wide = "REC Tensor作成エラー: recognition width ";
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> png;
+    std::string error;  // empty: recognised (as the empty text)
+  } cases[] = {
+      {"a strip 60 times as wide as high", testing::grey_png(2880, 48), ""},
+      {"one column more", testing::grey_png(4097, 48),
+       too_wide + "4097 of a 4097 x 48 image exceeds 4096 columns"},
+      // 138 bytes that asked for a tensor of 960000 columns and over 12 GB.
+      {"20000 x 1", testing::grey_png(20000, 1),
+       too_wide + "960000 of a 20000 x 1 image exceeds 4096 columns"},
+      {"13000 x 13000 declared", testing::declared_png(13000, 13000),
+       "画像ロード失敗: image dimensions are too large to decode (more than 40000000 pixels)"},
+  };
+  for (const auto& c : cases) {
+    auto result = ocr_recognize(app, encode_base64(c.png));
+    if (c.error.empty()) {
+      EXPECT_TRUE(result) << c.name << ": " << result.error();
+    } else {
+      EXPECT_EQ(result ? "" : result.error(), c.error) << c.name;
+    }
+  }
+}
+
 TEST(OcrBatchItem, TurnsAnErrorIntoAWarningAndAnEmptyResult) {
   log::Capture capture;
   EXPECT_EQ(ocr_batch_item(app, fixture_base64("not_an_image.png")), Recognition{});
