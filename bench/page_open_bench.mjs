@@ -75,7 +75,7 @@ async function openInPage() {
         return images.length === count && images.every((img) => img.complete && img.naturalWidth > 0);
       },
       pages,
-      { timeout: 600_000, polling: 100 },
+      { timeout: Math.max(600_000, pages * 10_000), polling: 100 },
     );
     const ms = Date.now() - start;
     await session.page.waitForTimeout(1000);

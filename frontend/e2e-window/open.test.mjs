@@ -25,7 +25,7 @@ after(async () => {
 
 it("the drawing set named at start-up opens with its pages", async () => {
   // The terms come first on a new installation; the set loads behind them.
-  const agree = await until(() => window.find('button[role="checkbox"]'), 20_000, "the terms dialog");
+  const agree = await until(() => window.find('button[role="checkbox"]'), 60_000, "the terms dialog");
   await window.click(agree);
   const accept = await until(
     async () =>

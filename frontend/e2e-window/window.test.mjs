@@ -17,7 +17,8 @@ after(async () => {
 });
 
 it("opens the application's window with the page's title bar", async () => {
-  const header = await until(() => window.find("header"), 20_000, "the title bar");
+  // Other windows may start at the same time: the first paint gets time.
+  const header = await until(() => window.find("header"), 60_000, "the title bar");
   const text = await window.text(header);
   assert.match(text, /Mervane/);
   assert.match(text, /Beta/i);

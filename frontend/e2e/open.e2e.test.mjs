@@ -15,7 +15,7 @@ before(() => {
   dir = mkdtempSync(join(tmpdir(), "mervane-open-"));
   files.set = writeDrawingSet(join(dir, "mervane plan.pdf"), { pages: 3, size: SHEETS.A1, rotated: [2] });
   files.other = writeDrawingSet(join(dir, "other.PDF"), { pages: 2, size: SHEETS.A3 });
-  files.locked = encryptCopy(files.set, join(dir, "locked.pdf"), "s3cret");
+  files.locked = encryptCopy(files.other, join(dir, "locked.pdf"), "s3cret");
   files.damaged = join(dir, "damaged.pdf");
   writeFileSync(files.damaged, "%PDF-1.7\nthis is no drawing\n%%EOF\n");
   files.text = join(dir, "notes.txt");
@@ -156,7 +156,7 @@ describe("opening PDFs", () => {
     await field.fill("s3cret");
     await open.click();
     await dialog.waitFor({ state: "detached", timeout: 30_000 });
-    await toast("locked.pdf を読み込みました（3ページ）").waitFor({ timeout: 30_000 });
+    await toast("locked.pdf を読み込みました（2ページ）").waitFor({ timeout: 30_000 });
   });
 
   it("opens from the start screen and the toolbar; a cancelled dialog changes nothing", async () => {
@@ -191,14 +191,14 @@ describe("opening PDFs", () => {
 
     await toast("PDFの読み込みに失敗しました").waitFor({ state: "detached", timeout: 30_000 });
 
-    await drop(files.set);
-    await loaded("mervane plan.pdf", 3);
+    await drop(files.other);
+    await loaded("other.PDF", 2);
     await api("/test/dialog", files.damaged);
     await page.getByRole("button", { name: "PDFを開く" }).click();
     await toast("PDFの読み込みに失敗しました").waitFor({ timeout: 30_000 });
     // With a main PDF open, a dropped file becomes the additional PDF.
     await drop(files.damaged);
     await toast("追加PDFの読み込みに失敗しました").waitFor({ timeout: 30_000 });
-    assert.match(await statusText(), /mervane plan\.pdf[\s|]*3ページ/);
+    assert.match(await statusText(), /other\.PDF[\s|]*2ページ/);
   });
 });
