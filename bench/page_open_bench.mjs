@@ -5,10 +5,11 @@
 //
 //   MERVANE_TESTHOST=build/mervane-testhost node bench/page_open_bench.mjs [pages] [runs]
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { acceptTerms, openSession } from "../frontend/e2e/harness.mjs";
+import { browserMemoryKb } from "./browserMemory.mjs";
 import { SHEETS, writeDrawingSet } from "../frontend/e2e/drawingSet.mjs";
 
 const pages = Number(process.argv[2] ?? 150);
@@ -23,44 +24,6 @@ if (!existsSync(file)) {
 console.log(`${file}: ${pages} A1 sheets, ${(statSync(file).size / 1e6).toFixed(1)} MB`);
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-/** Proportional set size (kB) of every process below the browser that uses `profileMarker`. */
-function browserMemoryKb(profileMarker) {
-  const processes = readdirSync("/proc")
-    .filter((name) => /^\d+$/.test(name))
-    .map((pid) => {
-      try {
-        const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-        const ppid = stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1];
-        return { pid, ppid, cmdline: readFileSync(`/proc/${pid}/cmdline`, "utf8") };
-      } catch {
-        return null;
-      }
-    })
-    .filter(Boolean);
-  const root = processes.find((p) => p.cmdline.includes(profileMarker) && !p.cmdline.includes("--type="));
-  if (!root) return NaN;
-  const tree = new Set([root.pid]);
-  for (let grew = true; grew; ) {
-    grew = false;
-    for (const p of processes) {
-      if (!tree.has(p.pid) && tree.has(p.ppid)) {
-        tree.add(p.pid);
-        grew = true;
-      }
-    }
-  }
-  let total = 0;
-  for (const pid of tree) {
-    try {
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      total += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return total;
-}
 
 async function openInPage() {
   const session = await openSession();
