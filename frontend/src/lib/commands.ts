@@ -1,7 +1,8 @@
-// Wrappers of the program's own commands that more than one place calls.
+// Wrappers of the program's own commands, one line each, as the page sends them.
 import { invoke } from "./ipc";
 import type { AppConfig } from "../types/config";
 import type { PageSource } from "../types/page";
+import type { OcrResult } from "../types/ocr";
 import type { ConnectionDiagnosis } from "../types/update";
 
 export const getSortConfig = () => invoke<AppConfig>("get_sort_config");
@@ -51,3 +52,19 @@ export const refreshPdfCache = (oldPath: string | null, newPath: string) =>
     pdfCacheChanged(oldPath === null ? [newPath] : [oldPath, newPath]),
   );
 export const encryptPdf = (pdfPath: string, password: string) => invoke<null>("encrypt_pdf", { pdfPath, password });
+
+export const runOcr = (imageBase64: string) => invoke<OcrResult>("run_ocr", { imageBase64 });
+export const runOcrBatch = (imagesBase64: string[]) => invoke<OcrResult[]>("run_ocr_batch", { imagesBase64 });
+
+/** [page id, drawing number or null] pairs, as the rule queries take them. */
+export type RuleQueryPages = [string, string | null][];
+export const checkUnclassified = (pages: RuleQueryPages) => invoke<string[]>("check_unclassified", { pages });
+export const getPageRuleMatches = (pages: RuleQueryPages) =>
+  invoke<[string, number | null][]>("get_page_rule_matches", { pages });
+/** Answers the list positions in their sorted order. */
+export const sortPages = (pages: [number, string | null][]) => invoke<number[]>("sort_pages", { pages });
+
+export const saveJsonDialog = (defaultName: string) => invoke<string | null>("save_json_dialog", { defaultName });
+export const openJsonDialog = () => invoke<string | null>("open_json_dialog");
+export const exportConfig = (path: string) => invoke<null>("export_config", { path });
+export const importConfig = (path: string) => invoke<AppConfig>("import_config", { path });

@@ -18,7 +18,7 @@ export function Tooltip({ text, side = "bottom", children }: TooltipProps) {
         <TooltipPrimitive.Content
           side={side}
           sideOffset={4}
-          className="z-[70] rounded-md bg-foreground px-2 py-1 text-xs text-background shadow"
+          className="z-[70] rounded-md bg-foreground px-2 py-1 text-xs whitespace-pre-line text-background shadow"
         >
           {text}
         </TooltipPrimitive.Content>

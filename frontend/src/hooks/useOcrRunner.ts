@@ -1,0 +1,104 @@
+// The full OCR run over the page list and the test read of one page from the settings view.
+import { useCallback, useRef, useState } from "react";
+import { toast } from "sonner";
+import { runOcr, runOcrBatch } from "../lib/commands";
+import { toErrorMessage } from "../lib/errorMessage";
+import { groupBySourceFile, withOcrResult } from "../lib/ocrRun";
+import { renderRegionCrops } from "../lib/pdfRenderer";
+import type { AppConfig, OcrRegion } from "../types/config";
+import type { OcrResult } from "../types/ocr";
+import type { PageEntry } from "../types/page";
+
+export type OcrStatus = "idle" | "running" | "done" | "error";
+
+export interface OcrRunOptions {
+  /** Given by the settings view: the order stays as it is after the run. */
+  skipAutoSort?: boolean;
+}
+
+/** Pages whose crops are made so far, of all pages of the run. */
+export interface OcrProgress {
+  done: number;
+  total: number;
+}
+
+/** The text of a test read; the confidence is not shown. */
+export type TestOcrResult = Pick<OcrResult, "text" | "raw">;
+
+interface OcrRunnerArgs {
+  pages: PageEntry[];
+  /** The history-recording setter: the run's result is one step. */
+  setPages: (pages: PageEntry[]) => void;
+  config: AppConfig | null;
+  mainFilePath: string | null;
+  trackOcrBatch: (results: OcrResult[], pageIndices: number[]) => void;
+  onOcrComplete?: (pages: PageEntry[]) => void;
+}
+
+const CROP_SCALE = 3;
+
+export function useOcrRunner({ pages, setPages, config, mainFilePath, trackOcrBatch, onOcrComplete }: OcrRunnerArgs) {
+  const [ocrStatus, setOcrStatus] = useState<OcrStatus>("idle");
+  const [ocrProgress, setOcrProgress] = useState<OcrProgress | null>(null);
+  // The status reaches the closure only after a render; the ref refuses a second start at once.
+  const running = useRef(false);
+
+  const handleRunOcr = useCallback(
+    async (options: OcrRunOptions = {}) => {
+      if (pages.length === 0 || config === null || mainFilePath === null || running.current) return;
+      running.current = true;
+      setOcrStatus("running");
+      setOcrProgress({ done: 0, total: pages.length });
+      // The saved rectangle, never one being edited in the settings view.
+      const region = config.ocr_region;
+      const next = [...pages];
+      const results: OcrResult[] = [];
+      const pageIndices: number[] = [];
+      let done = 0;
+      try {
+        for (const group of groupBySourceFile(pages)) {
+          const images = await renderRegionCrops(group.sourceFile, group.pageIndices, region, CROP_SCALE, () => {
+            done += 1;
+            setOcrProgress({ done, total: pages.length });
+          });
+          const answers = await runOcrBatch(images);
+          group.indices.forEach((position, i) => {
+            const result = answers[i];
+            const page = next[position];
+            if (result === undefined || page === undefined) throw new Error("OCR results do not match the batch");
+            next[position] = withOcrResult(page, result);
+            results.push(result);
+            pageIndices.push(page.pageIndex);
+          });
+        }
+      } catch (error) {
+        setOcrStatus("error");
+        toast.error(toErrorMessage(error, "OCRエラー"));
+        return;
+      } finally {
+        running.current = false;
+        setOcrProgress(null);
+      }
+      setPages(next);
+      trackOcrBatch(results, pageIndices);
+      setOcrStatus("done");
+      toast.success("OCR完了");
+      if (options.skipAutoSort !== true) onOcrComplete?.(next);
+    },
+    [pages, config, mainFilePath, setPages, trackOcrBatch, onOcrComplete],
+  );
+
+  const handleTestOcr = useCallback(
+    async (region: OcrRegion, position: number): Promise<TestOcrResult> => {
+      const page = pages[position];
+      if (mainFilePath === null || page === undefined) throw new Error("PDF未読み込み");
+      // The same crop rendering as the full run, so a test reads exactly what the run will read.
+      const [image = ""] = await renderRegionCrops(page.sourceFile, [page.pageIndex], region, CROP_SCALE);
+      const { text, raw } = await runOcr(image);
+      return { text, raw };
+    },
+    [pages, mainFilePath],
+  );
+
+  return { ocrStatus, ocrProgress, handleRunOcr, handleTestOcr };
+}
