@@ -3,11 +3,11 @@
 import { CircleHelp, Download, Upload } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
-import { DEFAULT_EXPORT_TEMPLATE, settingsDefaults, settingsFromConfig, zoomFromField } from "../lib/appSettings";
+import { settingsDefaults, settingsFromConfig, zoomFromField } from "../lib/appSettings";
 import type { AppSettingsFields } from "../lib/appSettings";
 import { exportConfig, importConfig, openJsonDialog, saveJsonDialog } from "../lib/commands";
 import { toErrorMessage } from "../lib/errorMessage";
-import { expandExportTemplate } from "../lib/exportTemplate";
+import { DEFAULT_EXPORT_TEMPLATE, expandExportTemplate } from "../lib/exportTemplate";
 import { hasTelemetryConsent, setTelemetryConsent } from "../lib/telemetry";
 import type { AppConfig } from "../types/config";
 import { SettingRow } from "./SettingRow";

@@ -1,5 +1,6 @@
 // The seven fields of the settings record that the application-settings tab edits.
 import type { AppConfig } from "../types/config";
+import { DEFAULT_EXPORT_TEMPLATE } from "./exportTemplate";
 
 export type AppSettingsFields = Pick<
   AppConfig,
@@ -11,8 +12,6 @@ export type AppSettingsFields = Pick<
   | "check_updates"
   | "password_on_save"
 >;
-
-export const DEFAULT_EXPORT_TEMPLATE = "{filename}_sorted";
 
 /** Shown before a record arrives, and taken for fields a record lacks. */
 export const settingsDefaults: AppSettingsFields = {

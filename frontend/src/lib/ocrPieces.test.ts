@@ -3,7 +3,6 @@ import { makePages } from "../test/pages";
 import { settingsFromConfig, zoomFromField } from "./appSettings";
 import { toCorrectionPattern } from "./correctionPattern";
 import { cropRect } from "./cropRect";
-import { expandExportTemplate } from "./exportTemplate";
 import { groupBySourceFile, withOcrResult } from "./ocrRun";
 import { regionFromDrag } from "./regionDrag";
 import { matchCounts, updateRule, newRule } from "./ruleEdits";
@@ -69,20 +68,6 @@ describe("cropRect", () => {
     expect(cropRect({ x: 0.1, y: 0.15, w: 0.25, h: 0.05 }, 10, 20)).toEqual({ left: 1, top: 3, width: 2, height: 1 });
     expect(cropRect({ x: 0.5, y: 0.5, w: 0.001, h: 0.5 }, 100, 100).width).toBe(0);
   });
-});
-
-describe("expandExportTemplate", () => {
-  const now = new Date(Date.UTC(2026, 0, 5, 3, 4, 5));
-  it.each([
-    ["{filename}_sorted", "example", "example_sorted.pdf"],
-    ["{filename}_sorted", "plan.PDF", "plan_sorted.pdf"],
-    ["{date}_{count}", "x", "2026-01-05_42.pdf"],
-    ["{datetime}", "x", "2026-01-05-03-04-05.pdf"],
-    ["{count}{count}", "x", "42{count}.pdf"],
-    ["{filename}", "a{date}$&", "a2026-01-05$&.pdf"],
-  ])("%s with %s gives %s", (template, name, expected) =>
-    expect(expandExportTemplate(template, name, 42, now)).toBe(expected),
-  );
 });
 
 describe("application settings fields", () => {

@@ -1,0 +1,198 @@
+// The OCR road end to end: a drawing set made at run time, read by the real OCR models through the
+// test host, sorted by rules stored in the settings, and the settings view that edits them.
+import assert from "node:assert/strict";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, afterEach, before, beforeEach, describe, it } from "node:test";
+import { build } from "esbuild";
+import { NUMBER_REGION, writeDrawingSet } from "./drawingSet.mjs";
+import { acceptTerms, eventually, openSession } from "./harness.mjs";
+
+// Stored shuffled; three sheets are stored turned by /Rotate 90.
+const SHEETS = [
+  { number: "E-402" },
+  { number: "A-102", turned: true },
+  { number: "S-201" },
+  { number: "M-301", turned: true },
+  { number: "A-101" },
+  { number: "E-401", turned: true },
+  { number: "S-202" },
+];
+const RULE_ORDER = ["A-101", "A-102", "S-201", "S-202", "M-301", "E-401", "E-402"];
+const rule = (prefix, label) => ({ prefix, sub: null, suffix_filter: null, label, pattern: "@-###" });
+const RULES = [rule("A", "意匠"), rule("S", "構造"), rule("M", "機械"), rule("E", "電気")];
+
+/** Drawing numbers compare without "-" (the correction may drop it). */
+const plain = (numbers) => numbers.map((number) => (number === null ? null : number.replaceAll("-", "")));
+
+let folder;
+let setPath;
+before(() => {
+  folder = mkdtempSync(join(tmpdir(), "mervane-ocr-e2e-"));
+  setPath = join(folder, "set.pdf");
+  writeDrawingSet(setPath, SHEETS);
+});
+after(() => rmSync(folder, { recursive: true, force: true }));
+
+/** Opens the page with the rules and the number cell stored, and the drawing set loaded. */
+async function openDrawingSet(session) {
+  const { page, api } = session;
+  await api("/ipc/save_sort_config", { config: { sort_rules: RULES, ocr_region: NUMBER_REGION } });
+  await session.open();
+  await acceptTerms(page);
+  await session.emit("open-file-from-args", setPath);
+  await page.getByText(`set.pdf を読み込みました（${SHEETS.length}ページ）`).waitFor({ timeout: 30_000 });
+}
+
+/** The drawing numbers of the grid's cards in order; null for a page not read. */
+async function cardNumbers(page) {
+  const captions = await page.getByTestId("page-card-number").allTextContents();
+  return captions.map((text) => (text.startsWith("📌 ") ? text.slice(2).trim().replace(/\d+%$/, "") : null));
+}
+
+describe("OCR", () => {
+  let session;
+  beforeEach(async () => {
+    session = await openSession();
+  });
+  afterEach(async () => {
+    await session.close();
+  });
+
+  it("one click reads every number and sorts by the rules; page edits wait for the run; undo takes back order, then numbers", async () => {
+    const { page } = session;
+    await openDrawingSet(session);
+    assert.deepEqual(await cardNumbers(page), Array(SHEETS.length).fill(null));
+
+    // Hold the native batch so the run is visibly under way.
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    await page.route("**/ipc/run_ocr_batch", async (route) => {
+      await held;
+      await route.continue();
+    });
+    await page.getByRole("button", { name: "OCR実行" }).click();
+    const overlay = page.getByTestId("ocr-progress-overlay");
+    await overlay.waitFor();
+    assert.match(await overlay.textContent(), new RegExp(`${SHEETS.length} / ${SHEETS.length}ページ`));
+    // Neither the views nor the toolbar take edits meanwhile.
+    await assert.rejects(page.getByRole("button", { name: "自動並び替え" }).click({ timeout: 500 }));
+    await assert.rejects(page.getByRole("button", { name: "閉じる" }).click({ timeout: 500 }));
+    release();
+    await overlay.waitFor({ state: "detached", timeout: 30_000 });
+    await page.unroute("**/ipc/run_ocr_batch");
+
+    const sorted = await eventually(
+      () => cardNumbers(page),
+      (numbers) => numbers.every((number) => number !== null),
+      10_000,
+    );
+    assert.deepEqual(plain(sorted), plain(RULE_ORDER));
+    await page.getByText("OCR完了").first().waitFor();
+
+    await page.getByRole("button", { name: "元に戻す" }).click();
+    assert.deepEqual(plain(await cardNumbers(page)), plain(SHEETS.map((sheet) => sheet.number)));
+    await page.getByRole("button", { name: "元に戻す" }).click();
+    assert.deepEqual(await cardNumbers(page), Array(SHEETS.length).fill(null));
+    assert.equal(await page.getByRole("button", { name: "元に戻す" }).isDisabled(), true);
+  });
+
+  it("crops render only the rectangle, with the pixels of a cut from the whole page", async () => {
+    const { page } = session;
+    await openDrawingSet(session);
+    const bundle = await build({
+      entryPoints: [join(import.meta.dirname, "cropReference.mjs")],
+      bundle: true,
+      format: "esm",
+      write: false,
+      logLevel: "silent",
+    });
+    await page.route("**/__e2e/cropReference.js", (route) =>
+      route.fulfill({ contentType: "text/javascript", body: bundle.outputFiles[0].text }),
+    );
+    const cases = [
+      ["the number cell of an upright sheet", 0, NUMBER_REGION, 3],
+      ["the number cell of a turned sheet", 1, NUMBER_REGION, 3],
+      ["odd fractions at an odd scale", 3, { x: 0.1234, y: 0.2345, w: 0.3456, h: 0.1567 }, 1.7],
+      ["past the page's edges", 2, { x: -0.05, y: 0.9, w: 0.2, h: 0.2 }, 1],
+      ["narrower than a pixel", 0, { x: 0.5, y: 0.5, w: 0.0001, h: 0.1 }, 3],
+    ];
+    for (const [name, pageIndex, region, scale] of cases) {
+      const result = await page.evaluate(
+        async ([path, index, rect, s]) => (await import("/__e2e/cropReference.js")).compareCrops(path, index, rect, s),
+        [setPath, pageIndex, region, scale],
+      );
+      assert.deepEqual(result.crop, result.reference, name);
+      assert.equal(result.differing, 0, name);
+      assert.equal(result.empty, name === "narrower than a pixel", name);
+    }
+  });
+
+  it("the settings view: draw, test read, save and reopen; export and import through the dialogs", async () => {
+    const { page, api } = session;
+    await openDrawingSet(session);
+    await page.getByRole("button", { name: "設定", exact: true }).click();
+    await page.getByRole("tab", { name: "ソート・OCR", selected: true }).waitFor();
+
+    // Draw from bottom right to top left around the number cell of the first sheet.
+    const canvas = page.getByTestId("region-canvas");
+    await eventually(
+      () => canvas.evaluate((element) => element.width),
+      (width) => width > 600,
+    );
+    const box = await canvas.boundingBox();
+    const at = (fx, fy) => [box.x + fx * box.width, box.y + fy * box.height];
+    await page.mouse.move(...at(0.995, 0.99));
+    await page.mouse.down();
+    await page.mouse.move(...at(0.8, 0.95), { steps: 4 });
+    await page.mouse.move(...at(NUMBER_REGION.x - 0.003, NUMBER_REGION.y - 0.005), { steps: 4 });
+    await page.mouse.up();
+    const x = Number(await page.getByLabel("X", { exact: true }).inputValue());
+    assert.ok(Math.abs(x - NUMBER_REGION.x) < 0.01, `X ${x}`);
+
+    await page.getByRole("button", { name: "テスト読み取り" }).click();
+    const result = page.getByTestId("ocr-test-result");
+    await eventually(
+      () => result.textContent(),
+      (text) => text !== "読み取り中..." && text !== "—",
+      20_000,
+    );
+    const text = await result.textContent();
+    assert.equal(text.replaceAll("-", ""), "E402");
+    assert.equal(await page.getByTestId("ocr-test-pattern").textContent(), text.replace(/[A-Z]/g, "@").replace(/\d/g, "#"));
+
+    await page.getByRole("button", { name: "OCR設定を保存" }).click();
+    await page.getByText("OCR設定を保存しました").waitFor();
+    await page.getByRole("button", { name: "設定を閉じる" }).click();
+    await page.getByRole("button", { name: "設定", exact: true }).click();
+    assert.equal(await page.getByLabel("X", { exact: true }).inputValue(), x.toFixed(2));
+
+    // Export writes the settings file as it stands; import replaces the rules shown.
+    const exported = join(folder, "exported.json");
+    await page.getByRole("tab", { name: "アプリ設定" }).click();
+    await api("/test/dialog", exported);
+    await page.getByRole("button", { name: "エクスポート" }).click();
+    await page.getByText("設定をエクスポートしました").waitFor();
+    const written = JSON.parse(readFileSync(exported, "utf8"));
+    assert.equal(written.ocr_region.x.toFixed(2), x.toFixed(2));
+    assert.deepEqual(
+      written.sort_rules.map((r) => r.label),
+      RULES.map((r) => r.label),
+    );
+
+    const imported = join(folder, "imported.json");
+    writeFileSync(imported, JSON.stringify({ ...written, sort_rules: [rule("Z", "取り込み済み")] }));
+    await api("/test/dialog", imported);
+    await page.getByRole("button", { name: "インポート" }).click();
+    await page.getByText("設定をインポートしました").waitFor();
+    await page.getByRole("tab", { name: "ソート・OCR" }).click();
+    assert.equal(await page.getByLabel("表示ラベル 1").inputValue(), "取り込み済み");
+    assert.equal(await page.getByTestId("sort-rule-row").count(), 1);
+    const dialogs = await api("/test/dialogs");
+    assert.deepEqual(
+      dialogs.map((dialog) => dialog.kind),
+      ["save", "open"],
+    );
+  });
+});
