@@ -6,9 +6,9 @@ import { renderRegionCrops } from "../lib/pdfRenderer";
 import { makePages } from "../test/pages";
 import type { AppConfig } from "../types/config";
 import type { PageEntry } from "../types/page";
-import { useAutoSort } from "./useAutoSort";
 import { useOcrRunner } from "./useOcrRunner";
 import { usePageHistory } from "./usePageHistory";
+import { usePageOperations } from "./usePageOperations";
 
 vi.mock("sonner", () => ({ toast: { success: vi.fn(), error: vi.fn(), info: vi.fn() } }));
 vi.mock("../lib/commands", () => ({ runOcr: vi.fn(), runOcrBatch: vi.fn(), sortPages: vi.fn() }));
@@ -35,7 +35,7 @@ function renderRunner(pages: PageEntry[], mainFilePath: string | null = "/d/b.pd
   const trackFeature = vi.fn();
   const hook = renderHook(() => {
     const history = usePageHistory<PageEntry>(pages);
-    const { handleAutoSort } = useAutoSort(history.state, history.set, trackFeature);
+    const { handleAutoSort } = usePageOperations(history.state, history.set, new Set(), vi.fn(), trackFeature);
     const runner = useOcrRunner({
       pages: history.state,
       setPages: history.set,

@@ -2,6 +2,8 @@
 // and, where the user needs to hear of it, one toast per operation.
 import { useCallback, useRef } from "react";
 import { toast } from "sonner";
+import { sortPages } from "../lib/commands";
+import { toErrorMessage } from "../lib/errorMessage";
 import { deletePages, duplicatePages, moveFirst, moveLast, rotatePage } from "../lib/pageOperations";
 import type { PageEntry } from "../types/page";
 
@@ -74,7 +76,40 @@ export function usePageOperations(
     toast.success("末尾に移動しました");
   }, [setPages, trackFeature]);
 
+  /**
+   * The automatic sort of the given list, or of the current one when called with anything else (the
+   * toolbar hands over its click event): the native side's order by the sort rules, one step.
+   */
+  const handleAutoSort = useCallback(
+    async (list?: unknown) => {
+      const source = Array.isArray(list) ? (list as PageEntry[]) : current.current.pages;
+      if (source.length === 0) return;
+      if (source.every((page) => page.drawingNumber === null)) {
+        toast.info("まずOCRを実行してから自動ソートしてください");
+        return;
+      }
+      let order: number[];
+      try {
+        order = await sortPages(source.map((page, position) => [position, page.drawingNumber]));
+      } catch (error) {
+        toast.error(toErrorMessage(error, "ソートに失敗"));
+        return;
+      }
+      const sorted = order.flatMap((position) => source[position] ?? []);
+      if (sorted.length !== source.length || new Set(order).size !== order.length) {
+        // An answer that is not a permutation of the list would lose or repeat pages.
+        toast.error(toErrorMessage("sort_pages answered no permutation", "ソートに失敗"));
+        return;
+      }
+      setPages(sorted);
+      trackFeature("sort", { page_count: sorted.length });
+      toast.success("自動並び替えが完了しました");
+    },
+    [setPages, trackFeature],
+  );
+
   return {
+    handleAutoSort,
     handleRotatePage,
     rotateSelectedPages,
     handleDeletePages,
