@@ -160,7 +160,10 @@ describe("OCR", () => {
     );
     const text = await result.textContent();
     assert.equal(text.replaceAll("-", ""), "E402");
-    assert.equal(await page.getByTestId("ocr-test-pattern").textContent(), text.replace(/[A-Z]/g, "@").replace(/\d/g, "#"));
+    assert.equal(
+      await page.getByTestId("ocr-test-pattern").textContent(),
+      text.replace(/[A-Z]/g, "@").replace(/\d/g, "#"),
+    );
 
     await page.getByRole("button", { name: "OCR設定を保存" }).click();
     await page.getByText("OCR設定を保存しました").waitFor();
