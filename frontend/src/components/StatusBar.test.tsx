@@ -1,6 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { StatusBar, type OcrStatus } from "./StatusBar";
+import type { OcrStatus } from "../types/ocr";
+import { StatusBar } from "./StatusBar";
 import { TooltipProvider } from "./ui/Tooltip";
 
 function renderBar(fileName: string | null, zoomLevel: number, ocrStatus: OcrStatus = "idle") {

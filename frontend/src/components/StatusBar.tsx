@@ -3,9 +3,8 @@
 import { AlertCircle, CheckCircle2, FileText, Loader2, Minus, Plus, ZoomIn } from "lucide-react";
 import { canZoomIn, canZoomOut, stepZoom, zoomPercent } from "../lib/zoom";
 import { Button } from "./ui/Button";
+import type { OcrStatus } from "../types/ocr";
 import { Tooltip } from "./ui/Tooltip";
-
-export type OcrStatus = "idle" | "running" | "done" | "error";
 
 interface StatusBarProps {
   fileName: string | null;

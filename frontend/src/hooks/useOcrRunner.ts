@@ -6,10 +6,8 @@ import { toErrorMessage } from "../lib/errorMessage";
 import { groupBySourceFile, withOcrResult } from "../lib/ocrRun";
 import { renderRegionCrops } from "../lib/pdfRenderer";
 import type { AppConfig, OcrRegion } from "../types/config";
-import type { OcrResult } from "../types/ocr";
+import type { OcrResult, OcrStatus } from "../types/ocr";
 import type { PageEntry } from "../types/page";
-
-export type OcrStatus = "idle" | "running" | "done" | "error";
 
 export interface OcrRunOptions {
   /** Given by the settings view: the order stays as it is after the run. */

@@ -7,3 +7,6 @@ export interface OcrResult {
   /** 0..1. */
   confidence: number;
 }
+
+/** Where the full OCR run stands; it keeps "done" or "error" until the next run. */
+export type OcrStatus = "idle" | "running" | "done" | "error";
