@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import { build } from "esbuild";
-import { NUMBER_REGION, writeDrawingSet } from "./drawingSet.mjs";
+import { NUMBER_REGION, writeDrawingSet } from "./ocrDrawingSet.mjs";
 import { acceptTerms, eventually, openSession } from "./harness.mjs";
 
 // Stored shuffled; three sheets are stored turned by /Rotate 90.

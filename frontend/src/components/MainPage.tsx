@@ -2,7 +2,6 @@
 // confirmations, and composes the frame and work-area components around them.
 /* eslint-disable @typescript-eslint/no-unused-vars -- state that the work area's views, toolbar and side panel read once they fill the slots below */
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { getSortConfig } from "../lib/commands";
 import { extractSelectedPages } from "../lib/extractSelectedPages";
 import { isFeedbackDismissed } from "../lib/feedback";
 import { destroyWindow } from "../lib/shell";
@@ -15,17 +14,19 @@ import { useGlobalErrorLogging } from "../hooks/useGlobalErrorLogging";
 import { useGrouping } from "../hooks/useGrouping";
 import { useHiResCache } from "../hooks/useHiResCache";
 import { useKeyboardShortcuts } from "../hooks/useKeyboardShortcuts";
+import { useOcrRunner } from "../hooks/useOcrRunner";
+import { usePageEditLock } from "../hooks/usePageEditLock";
 import { usePageHistory } from "../hooks/usePageHistory";
 import { usePageOperations } from "../hooks/usePageOperations";
 import { usePageSelection } from "../hooks/usePageSelection";
 import { usePdfFile } from "../hooks/usePdfFile";
 import { useSaveFlow } from "../hooks/useSaveFlow";
 import { useSidePanelSelection } from "../hooks/useSidePanelSelection";
+import { useSortConfig } from "../hooks/useSortConfig";
 import { useSpaceKey } from "../hooks/useSpaceKey";
 import { useTelemetry } from "../hooks/useTelemetry";
 import { useUpdateCheck } from "../hooks/useUpdateCheck";
 import { useWindowCloseGuard } from "../hooks/useWindowCloseGuard";
-import type { AppConfig } from "../types/config";
 import type { ClickModifiers, PageEntry, SelectionFocus, ViewMode } from "../types/page";
 import type { PageViewHandlers } from "../types/views";
 import { BusyOverlay } from "./BusyOverlay";
@@ -34,28 +35,22 @@ import { ContextMenu } from "./ContextMenu";
 import { DisclaimerDialog } from "./DisclaimerDialog";
 import { FeedbackDialog } from "./FeedbackDialog";
 import { GroupingDialog } from "./GroupingDialog";
+import { OcrProgressOverlay } from "./OcrProgressOverlay";
 import { PageWorkArea } from "./PageWorkArea";
 import { PasswordPromptDialog } from "./PasswordPromptDialog";
 import { QuickLook, type NavigateDirection } from "./QuickLook";
 import { SetPasswordDialog } from "./SetPasswordDialog";
-import { StatusBar, type OcrStatus } from "./StatusBar";
+import { SettingsView, type SettingsTab } from "./SettingsView";
+import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
 import { Toolbar } from "./Toolbar";
 import { UpdateBanner } from "./UpdateBanner";
 
-export type SettingsTab = "sort-ocr" | "app";
-
 const UNSAVED_TITLE = "Mervane: 未保存の変更";
-
-// What the rules say about the pages, empty until the settings state unit provides it.
-const NO_IDS: ReadonlySet<string> = new Set();
-const NO_RULE_MATCHES: ReadonlyMap<string, number | null> = new Map();
-/** Until the OCR run and the automatic sort are wired in, their controls do nothing. */
-const notYetWired = () => {};
 
 export default function MainPage() {
   // Page frame: usage data is flushed first thing on mount.
-  const { trackUserEdit, trackFeature } = useTelemetry();
+  const { trackUserEdit, trackFeature, trackOcrBatch } = useTelemetry();
   const [termsAccepted, setTermsAccepted] = useState(readTermsAccepted);
   const [isFeedbackOpen, setIsFeedbackOpen] = useState(false);
 
@@ -65,10 +60,12 @@ export default function MainPage() {
   // Page model.
   const history = usePageHistory<PageEntry>([]);
   const pages = history.state;
-  const selection = usePageSelection(pages, history.set, trackUserEdit);
+  // Every change of the list goes through `edits`, which refuse while a full OCR run reads the pages.
+  const edits = usePageEditLock(history);
+  const selection = usePageSelection(pages, edits.set, trackUserEdit);
   const operations = usePageOperations(
     pages,
-    history.set,
+    edits.set,
     selection.selectedPageIds,
     selection.setSelectedPageIds,
     trackFeature,
@@ -79,8 +76,7 @@ export default function MainPage() {
   const [gridZoom, setGridZoom] = useState(1);
   const [tableZoom, setTableZoom] = useState(1);
   const [searchQuery, setSearchQuery] = useState("");
-  const [showUnclassifiedOnly, setShowUnclassifiedOnly] = useState(false);
-  const grouping = useGrouping(notYetWired);
+  const grouping = useGrouping(operations.handleAutoSort);
   const [isSettingsOpen, setIsSettingsOpen] = useState(false);
   const [activeTab, setActiveTab] = useState<SettingsTab>("sort-ocr");
   const [isQuickLookOpen, setIsQuickLookOpen] = useState(false);
@@ -92,13 +88,17 @@ export default function MainPage() {
   // The opened files. Closing them calls back here to reset what belongs to the page.
   const clearHiResRef = useRef<() => void>(() => {});
   const { resetSelection } = selection;
+  // Settings, as last loaded, saved or imported, and the rule-derived collections of the list.
+  const sortConfig = useSortConfig(pages);
+  const { config, resetConfig, showUnclassifiedOnly, setShowUnclassifiedOnly, unclassifiedIds, pageRuleMap } =
+    sortConfig;
   const onCloseCleanup = useCallback(() => {
     resetSelection();
-    setShowUnclassifiedOnly(false);
+    resetConfig();
     clearHiResRef.current();
     setIsClosePdfConfirmOpen(false);
-  }, [resetSelection]);
-  const pdf = usePdfFile(history.reset, pages, onCloseCleanup, trackFeature);
+  }, [resetSelection, resetConfig]);
+  const pdf = usePdfFile(edits.reset, pages, onCloseCleanup, trackFeature);
   const unsavedChanges = hasUnsavedChanges(pdf.mainFilePath, history.pastLength, pdf.savedPastLength);
 
   // Side panel (its list comes from the additional PDF).
@@ -115,13 +115,18 @@ export default function MainPage() {
   const { getHiResUrl, clearHiRes } = useHiResCache(pages, pdf.additionalPages, previewPageId);
   clearHiResRef.current = clearHiRes;
 
-  // Settings, as the native side last answered them.
-  const [config, setConfig] = useState<AppConfig | null>(null);
-  const viewDefaultsApplied = useRef(false);
+  const ocr = useOcrRunner({
+    pages,
+    setPages: history.set,
+    config,
+    mainFilePath: pdf.mainFilePath,
+    trackOcrBatch,
+    onOcrComplete: config?.auto_sort_after_ocr !== false ? operations.handleAutoSort : undefined,
+    onRunningChange: edits.lock,
+  });
+  const isOcrRunning = ocr.ocrStatus === "running";
 
-  useEffect(() => {
-    getSortConfig().then(setConfig, (error: unknown) => console.error("[get_sort_config]", error));
-  }, []);
+  const viewDefaultsApplied = useRef(false);
 
   useEffect(() => {
     // Only the first settings of a run choose the view; a later import leaves it alone.
@@ -131,16 +136,10 @@ export default function MainPage() {
     if (typeof config.default_zoom_level === "number") setGridZoom(config.default_zoom_level);
   }, [config]);
 
-  // Rules: the unclassified pages and each page's matched rule (from the settings state unit).
-  const unclassifiedIds = NO_IDS;
-  const pageRuleMap = NO_RULE_MATCHES;
   const visiblePages = useMemo(
     () => getVisiblePages(pages, { showUnclassifiedOnly, unclassifiedIds, searchQuery, pageRuleMap, config }),
     [pages, showUnclassifiedOnly, unclassifiedIds, searchQuery, pageRuleMap, config],
   );
-  // The OCR run reports its state here once it is wired in.
-  const ocrStatus: OcrStatus = "idle";
-
   const zoom = viewMode === "grid" ? gridZoom : tableZoom;
   const setZoom = (value: number) => (viewMode === "grid" ? setGridZoom : setTableZoom)(clampZoom(value));
 
@@ -195,16 +194,17 @@ export default function MainPage() {
     config,
     pageCount: pages.length,
     pages,
-    resetPages: history.reset,
+    resetPages: edits.reset,
     onSaveSuccess: showFeedbackInvitation,
   });
 
   // Keys: the shortcuts, and Space for the previews.
   useKeyboardShortcuts({
-    onUndo: history.undo,
-    onRedo: history.redo,
-    onSave: save.handleSave,
-    onSaveAs: () => void save.handleSaveAs(),
+    onUndo: edits.undo,
+    onRedo: edits.redo,
+    // A save during a run would write the list the run is about to replace.
+    onSave: () => isOcrRunning || save.handleSave(),
+    onSaveAs: () => void (isOcrRunning || save.handleSaveAs()),
     onDelete: operations.handleDeletePages,
     onDuplicate: operations.handleDuplicatePage,
     onSelectAll: selection.handleSelectAll,
@@ -290,19 +290,34 @@ export default function MainPage() {
         />
       )}
       {isSettingsOpen ? (
-        <main data-testid="settings-area" className="min-h-0 flex-1 overflow-auto" />
+        <main data-testid="settings-area" className="min-h-0 flex-1 overflow-auto">
+          <SettingsView
+            activeTab={activeTab}
+            onTabChange={setActiveTab}
+            config={config}
+            pages={pages}
+            pageRuleMap={pageRuleMap}
+            onSaveOcrRegion={sortConfig.handleSaveOcrRegion}
+            onSaveSortRules={sortConfig.handleSaveSortRules}
+            onTestOcr={ocr.handleTestOcr}
+            onRunOcr={() => ocr.handleRunOcr({ skipAutoSort: true })}
+            isOcrRunning={isOcrRunning}
+            onSaveSettings={sortConfig.handleSaveSettings}
+            onConfigImported={sortConfig.setConfig}
+          />
+        </main>
       ) : (
-        <main data-testid="work-area" className="flex min-h-0 flex-1 flex-col">
+        <main data-testid="work-area" className="relative flex min-h-0 flex-1 flex-col">
           <Toolbar
             hasPages={pages.length > 0}
             onOpenFile={() => void pdf.handleOpenFile()}
             onClosePdf={requestClosePdf}
             onAddPdf={() => void pdf.handleAddPdf()}
-            isOcrRunning={false}
-            onRunOcr={notYetWired}
-            onAutoSort={notYetWired}
+            isOcrRunning={isOcrRunning}
+            onRunOcr={() => void ocr.handleRunOcr()}
+            onAutoSort={() => void operations.handleAutoSort()}
             showUnclassifiedOnly={showUnclassifiedOnly}
-            onToggleUnclassified={() => setShowUnclassifiedOnly((on) => !on)}
+            onToggleUnclassified={() => setShowUnclassifiedOnly(!showUnclassifiedOnly)}
             unclassifiedCount={unclassifiedIds.size}
             searchQuery={searchQuery}
             onSearchChange={setSearchQuery}
@@ -313,15 +328,15 @@ export default function MainPage() {
             onToggleGrouping={grouping.handleToggleGrouping}
             canUndo={history.canUndo}
             canRedo={history.canRedo}
-            onUndo={history.undo}
-            onRedo={history.redo}
+            onUndo={edits.undo}
+            onRedo={edits.redo}
             savingKind={save.savingMode}
             onSave={save.handleSave}
             onSaveAs={() => void save.handleSaveAs()}
           />
           <PageWorkArea
             pages={pages}
-            setPages={history.set}
+            setPages={edits.set}
             visiblePages={visiblePages}
             viewMode={viewMode}
             isGrouped={grouping.isGrouped}
@@ -330,7 +345,7 @@ export default function MainPage() {
             tableZoom={tableZoom}
             onTableZoomChange={setTableZoom}
             config={config}
-            onConfigSaved={setConfig}
+            onConfigSaved={sortConfig.setConfig}
             pageRuleMap={pageRuleMap}
             mainFilePath={pdf.mainFilePath}
             selectedPageIds={selection.selectedPageIds}
@@ -346,10 +361,11 @@ export default function MainPage() {
           <StatusBar
             fileName={pdf.mainFileName}
             pageCount={pages.length}
-            ocrStatus={ocrStatus}
+            ocrStatus={ocr.ocrStatus}
             zoomLevel={zoom}
             onZoomChange={setZoom}
           />
+          {isOcrRunning && <OcrProgressOverlay progress={ocr.ocrProgress} />}
         </main>
       )}
       <QuickLook

@@ -7,6 +7,7 @@ import { makePages } from "../test/pages";
 import type { AppConfig } from "../types/config";
 import type { PageEntry } from "../types/page";
 import { useOcrRunner } from "./useOcrRunner";
+import { usePageEditLock } from "./usePageEditLock";
 import { usePageHistory } from "./usePageHistory";
 import { usePageOperations } from "./usePageOperations";
 
@@ -34,8 +35,10 @@ function renderRunner(pages: PageEntry[], mainFilePath: string | null = "/d/b.pd
   const trackOcrBatch = vi.fn();
   const trackFeature = vi.fn();
   const hook = renderHook(() => {
+    // Composed as the main page does: edits go through the lock, the run through the history.
     const history = usePageHistory<PageEntry>(pages);
-    const { handleAutoSort } = usePageOperations(history.state, history.set, new Set(), vi.fn(), trackFeature);
+    const edits = usePageEditLock(history);
+    const { handleAutoSort } = usePageOperations(history.state, edits.set, new Set(), vi.fn(), trackFeature);
     const runner = useOcrRunner({
       pages: history.state,
       setPages: history.set,
@@ -43,8 +46,9 @@ function renderRunner(pages: PageEntry[], mainFilePath: string | null = "/d/b.pd
       mainFilePath,
       trackOcrBatch,
       onOcrComplete: handleAutoSort,
+      onRunningChange: edits.lock,
     });
-    return { history, runner, handleAutoSort };
+    return { history, edits, runner, handleAutoSort };
   });
   return { ...hook, trackOcrBatch, trackFeature };
 }
@@ -97,6 +101,35 @@ describe("full OCR run", () => {
     expect(numbers(result.current.history.state)).toEqual(["B-1", "A-1", null, null]);
     act(() => result.current.history.undo());
     expect(numbers(result.current.history.state)).toEqual([null, null, null, null]);
+  });
+
+  it("refuses edits of the list while the run reads, and lets the sort after it through", async () => {
+    answerByCropName();
+    let answer: () => void = () => {};
+    vi.mocked(runOcrBatch).mockImplementationOnce(
+      (images) =>
+        new Promise((resolve) => {
+          answer = () => resolve(images.map((image) => ({ text: image, raw: image, confidence: 1 })));
+        }),
+    );
+    vi.mocked(sortPages).mockResolvedValue([3, 2, 1, 0]);
+    const { result } = renderRunner(list);
+    let run: Promise<void> = Promise.resolve();
+    act(() => {
+      run = result.current.runner.handleRunOcr();
+    });
+    await vi.waitFor(() => expect(runOcrBatch).toHaveBeenCalled());
+    expect(result.current.runner.ocrStatus).toBe("running");
+    expect(result.current.runner.ocrProgress).toEqual({ done: 2, total: 4 });
+    act(() => result.current.edits.set([]));
+    act(() => result.current.edits.undo());
+    expect(result.current.history.state).toBe(list);
+    await act(async () => {
+      answer();
+      await run;
+    });
+    expect(result.current.history.pastLength).toBe(2);
+    expect(result.current.history.state.map((page) => page.id)).toEqual([...list].reverse().map((page) => page.id));
   });
 
   it("a failure in any batch leaves the list as it was and reports an error", async () => {

@@ -31,11 +31,21 @@ interface OcrRunnerArgs {
   mainFilePath: string | null;
   trackOcrBatch: (results: OcrResult[], pageIndices: number[]) => void;
   onOcrComplete?: (pages: PageEntry[]) => void;
+  /** Told when a run starts and, before its result is applied, when it ends. */
+  onRunningChange?: (running: boolean) => void;
 }
 
 const CROP_SCALE = 3;
 
-export function useOcrRunner({ pages, setPages, config, mainFilePath, trackOcrBatch, onOcrComplete }: OcrRunnerArgs) {
+export function useOcrRunner({
+  pages,
+  setPages,
+  config,
+  mainFilePath,
+  trackOcrBatch,
+  onOcrComplete,
+  onRunningChange,
+}: OcrRunnerArgs) {
   const [ocrStatus, setOcrStatus] = useState<OcrStatus>("idle");
   const [ocrProgress, setOcrProgress] = useState<OcrProgress | null>(null);
   // The status reaches the closure only after a render; the ref refuses a second start at once.
@@ -45,6 +55,7 @@ export function useOcrRunner({ pages, setPages, config, mainFilePath, trackOcrBa
     async (options: OcrRunOptions = {}) => {
       if (pages.length === 0 || config === null || mainFilePath === null || running.current) return;
       running.current = true;
+      onRunningChange?.(true);
       setOcrStatus("running");
       setOcrProgress({ done: 0, total: pages.length });
       // The saved rectangle, never one being edited in the settings view.
@@ -75,6 +86,7 @@ export function useOcrRunner({ pages, setPages, config, mainFilePath, trackOcrBa
         return;
       } finally {
         running.current = false;
+        onRunningChange?.(false);
         setOcrProgress(null);
       }
       setPages(next);
@@ -83,7 +95,7 @@ export function useOcrRunner({ pages, setPages, config, mainFilePath, trackOcrBa
       toast.success("OCR完了");
       if (options.skipAutoSort !== true) onOcrComplete?.(next);
     },
-    [pages, config, mainFilePath, setPages, trackOcrBatch, onOcrComplete],
+    [pages, config, mainFilePath, setPages, trackOcrBatch, onOcrComplete, onRunningChange],
   );
 
   const handleTestOcr = useCallback(

@@ -4,23 +4,21 @@ import { usePageEditLock } from "./usePageEditLock";
 import { usePageHistory } from "./usePageHistory";
 
 describe("usePageEditLock", () => {
-  it("refuses edits, undo and redo while locked and lets them through again afterwards", () => {
-    const hook = renderHook(
-      ({ locked }) => {
-        const history = usePageHistory<string>(["a"]);
-        return { history, edits: usePageEditLock(locked, history) };
-      },
-      { initialProps: { locked: false } },
-    );
-    act(() => hook.result.current.edits.set(["b"]));
-    hook.rerender({ locked: true });
-    act(() => hook.result.current.edits.set(["c"]));
-    act(() => hook.result.current.edits.undo());
-    expect(hook.result.current.history.state).toEqual(["b"]);
+  it("refuses every change of the list while locked and lets them through once released", () => {
+    const { result } = renderHook(() => {
+      const history = usePageHistory<string>(["a"]);
+      return { history, edits: usePageEditLock(history) };
+    });
+    act(() => result.current.edits.set(["b"]));
+    act(() => result.current.edits.lock(true));
+    act(() => result.current.edits.set(["c"]));
+    act(() => result.current.edits.undo());
+    act(() => result.current.edits.reset([]));
+    expect(result.current.history.state).toEqual(["b"]);
     // The run's own result goes through the history itself.
-    act(() => hook.result.current.history.set(["ocr"]));
-    hook.rerender({ locked: false });
-    act(() => hook.result.current.edits.undo());
-    expect(hook.result.current.history.state).toEqual(["b"]);
+    act(() => result.current.history.set(["ocr"]));
+    act(() => result.current.edits.lock(false));
+    act(() => result.current.edits.undo());
+    expect(result.current.history.state).toEqual(["b"]);
   });
 });

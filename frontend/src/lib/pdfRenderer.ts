@@ -4,6 +4,8 @@
 import type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 import { pdfDocumentStore, type OpenDocument } from "./pdfDocumentStore";
 import { canvasSize, cappedScale, MAX_CANVAS_SIDE, THUMBNAIL_MAX_SIDE } from "./renderSize";
+import { cropRect, type PixelRect } from "./cropRect";
+import type { OcrRegion } from "../types/config";
 
 type PdfJs = typeof import("pdfjs-dist");
 
@@ -198,4 +200,81 @@ export async function renderAllPages(
       throw error;
     }
   });
+}
+
+/** Called after each crop is made, with the number made so far. */
+export type CropProgress = (done: number) => void;
+
+/**
+ * Cuts the OCR rectangle out of each listed page (from 0), rendered at `scale` in the page's own
+ * orientation, and answers the crops as PNG images in Base64 without the data-URL prefix, in list
+ * order. A rectangle narrower or lower than one pixel gives an empty text.
+ */
+export async function renderRegionCrops(
+  path: string,
+  pageIndices: readonly number[],
+  region: OcrRegion,
+  scale = 3,
+  onCropped?: CropProgress,
+): Promise<string[]> {
+  loadedPdfJs();
+  return withPdfDocument(path, undefined, async (document) => {
+    const crops: string[] = [];
+    for (const pageIndex of pageIndices) {
+      const page = await document.getPage(pageIndex + 1);
+      try {
+        crops.push(await renderCrop(page, region, scale));
+      } finally {
+        page.cleanup();
+      }
+      onCropped?.(crops.length);
+    }
+    return crops;
+  });
+}
+
+/**
+ * Renders only the rectangle: the page's transform at `scale`, shifted by the rectangle's corner,
+ * into a canvas of the rectangle's size. Its pixels are those a cut of the whole page rendered at
+ * `scale` would give, without the whole page's canvas (an A0 sheet at scale 3 is 72 megapixels,
+ * beyond what a canvas may hold). Only a rectangle that itself exceeds the canvas budget is
+ * rendered at a lower scale.
+ */
+async function renderCrop(page: PDFPageProxy, region: OcrRegion, scale: number): Promise<string> {
+  let viewport = page.getViewport({ scale });
+  let rect = cropRect(region, Math.floor(viewport.width), Math.floor(viewport.height));
+  const fitted = cappedScale(rect.width, rect.height, 1);
+  if (fitted < 1) {
+    viewport = page.getViewport({ scale: scale * fitted });
+    rect = cropRect(region, Math.floor(viewport.width), Math.floor(viewport.height));
+  }
+  if (rect.width === 0 || rect.height === 0) return "";
+  const canvas = document.createElement("canvas");
+  canvas.width = rect.width;
+  canvas.height = rect.height;
+  try {
+    await page.render({ canvas, viewport, transform: [1, 0, 0, 1, -rect.left, -rect.top] }).promise;
+    clearBeyondPage(canvas, rect, Math.floor(viewport.width), Math.floor(viewport.height));
+  } catch (error) {
+    releaseCanvas(canvas);
+    throw error;
+  }
+  const url = await canvasToPngDataUrl(canvas);
+  return url.slice(url.indexOf(",") + 1);
+}
+
+/**
+ * A whole-page canvas ends at the page's whole-pixel size, so a cut of it leaves transparent what
+ * lies before the page's corner or beyond that size; the renderer has painted its white background
+ * over the whole crop, so those parts are cleared again.
+ */
+function clearBeyondPage(canvas: HTMLCanvasElement, rect: PixelRect, pageWidth: number, pageHeight: number) {
+  const context = canvas.getContext("2d");
+  if (!context) return;
+  const right = pageWidth - rect.left;
+  const bottom = pageHeight - rect.top;
+  if (rect.left < 0) context.clearRect(0, 0, -rect.left, rect.height);
+  if (right < rect.width) context.clearRect(Math.max(0, right), 0, rect.width, rect.height);
+  if (rect.top < 0) context.clearRect(0, 0, rect.width, -rect.top);
+  if (bottom < rect.height) context.clearRect(0, Math.max(0, bottom), rect.width, rect.height);
 }
