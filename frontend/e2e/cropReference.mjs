@@ -26,21 +26,28 @@ async function fullRenderCut(path, pageIndex, region, scale) {
     await page.render({ canvas: full, viewport }).promise;
     const rect = cropRect(region, full.width, full.height);
     if (rect.width === 0 || rect.height === 0) return "";
+    // Copied pixel for pixel; what lies outside the page reads as transparent.
     const cut = document.createElement("canvas");
     cut.width = rect.width;
     cut.height = rect.height;
-    cut.getContext("2d").drawImage(full, rect.left, rect.top, rect.width, rect.height, 0, 0, rect.width, rect.height);
+    const pixels = full.getContext("2d").getImageData(rect.left, rect.top, rect.width, rect.height);
+    cut.getContext("2d").putImageData(pixels, 0, 0);
     return cut.toDataURL("image/png").split(",")[1];
   });
 }
 
-/** Sizes of both crops and the number of bytes of RGBA that differ between them. */
+/** Sizes of both crops, how many bytes of their RGBA differ and by how much at most. */
 export async function compareCrops(path, pageIndex, region, scale) {
   await ensurePdfJs();
   const [crop] = await renderRegionCrops(path, [pageIndex], region, scale);
   const reference = await fullRenderCut(path, pageIndex, region, scale);
   const [a, b] = [await pixelsOf(crop), await pixelsOf(reference)];
   let differing = a.data.length === b.data.length ? 0 : Infinity;
-  for (let i = 0; i < a.data.length && differing !== Infinity; i++) if (a.data[i] !== b.data[i]) differing++;
-  return { crop: [a.width, a.height], reference: [b.width, b.height], differing, empty: crop === "" };
+  let largest = 0;
+  for (let i = 0; i < a.data.length && differing !== Infinity; i++) {
+    const delta = Math.abs(a.data[i] - b.data[i]);
+    if (delta > 0) differing++;
+    largest = Math.max(largest, delta);
+  }
+  return { crop: [a.width, a.height], reference: [b.width, b.height], differing, largest, empty: crop === "" };
 }

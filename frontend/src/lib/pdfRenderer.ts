@@ -252,9 +252,13 @@ async function renderCrop(page: PDFPageProxy, region: OcrRegion, scale: number):
   const canvas = document.createElement("canvas");
   canvas.width = rect.width;
   canvas.height = rect.height;
+  // The renderer would make its own context opaque, where nothing can be cleared back to transparent.
+  const context = canvas.getContext("2d");
+  if (!context) throw new Error("canvas without a 2D context");
   try {
-    await page.render({ canvas, viewport, transform: [1, 0, 0, 1, -rect.left, -rect.top] }).promise;
-    clearBeyondPage(canvas, rect, Math.floor(viewport.width), Math.floor(viewport.height));
+    const shift = [1, 0, 0, 1, -rect.left, -rect.top];
+    await page.render({ canvas: null, canvasContext: context, viewport, transform: shift }).promise;
+    clearBeyondPage(context, rect, Math.floor(viewport.width), Math.floor(viewport.height));
   } catch (error) {
     releaseCanvas(canvas);
     throw error;
@@ -268,9 +272,7 @@ async function renderCrop(page: PDFPageProxy, region: OcrRegion, scale: number):
  * lies before the page's corner or beyond that size; the renderer has painted its white background
  * over the whole crop, so those parts are cleared again.
  */
-function clearBeyondPage(canvas: HTMLCanvasElement, rect: PixelRect, pageWidth: number, pageHeight: number) {
-  const context = canvas.getContext("2d");
-  if (!context) return;
+function clearBeyondPage(context: CanvasRenderingContext2D, rect: PixelRect, pageWidth: number, pageHeight: number) {
   const right = pageWidth - rect.left;
   const bottom = pageHeight - rect.top;
   if (rect.left < 0) context.clearRect(0, 0, -rect.left, rect.height);
