@@ -1,6 +1,5 @@
 // The one screen: owns the page list with its history, the selections, the view state and the
 // confirmations, and composes the frame and work-area components around them.
-/* eslint-disable @typescript-eslint/no-unused-vars -- state that the work area's views, toolbar and side panel read once they fill the slots below */
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { extractSelectedPages } from "../lib/extractSelectedPages";
 import { isFeedbackDismissed } from "../lib/feedback";
