@@ -19,8 +19,12 @@ const SHEETS = [
   { number: "E-401", turned: true },
   { number: "S-202" },
 ];
+const RULE_ORDER = ["A-101", "A-102", "S-201", "S-202", "M-301", "E-401", "E-402"];
 const rule = (prefix, label) => ({ prefix, sub: null, suffix_filter: null, label, pattern: "@-###" });
 const RULES = [rule("A", "意匠"), rule("S", "構造"), rule("M", "機械"), rule("E", "電気")];
+
+/** Drawing numbers compare without "-" (the correction may drop it). */
+const plain = (numbers) => numbers.map((number) => (number === null ? null : number.replaceAll("-", "")));
 
 let folder;
 let setPath;
@@ -41,6 +45,16 @@ async function openDrawingSet(session) {
   await page.getByText(`set.pdf を読み込みました（${SHEETS.length}ページ）`).waitFor({ timeout: 30_000 });
 }
 
+/** The drawing numbers of the grid's cards in order; null for a page not read. */
+function cardNumbers(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll('[data-testid="page-area"] span')]
+      .map((span) => span.textContent)
+      .filter((text) => text.startsWith("📌 ") || text === "未読み取り")
+      .map((text) => (text === "未読み取り" ? null : text.slice(3))),
+  );
+}
+
 describe("OCR", () => {
   let session;
   beforeEach(async () => {
@@ -48,6 +62,59 @@ describe("OCR", () => {
   });
   afterEach(async () => {
     await session.close();
+  });
+
+  it("one click reads every number and sorts by the rules; page edits wait for the run; undo takes back order, then numbers", async () => {
+    const { page } = session;
+    await openDrawingSet(session);
+    assert.deepEqual(await cardNumbers(page), Array(SHEETS.length).fill(null));
+
+    // Hold the native batch so the run is visibly under way.
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    await page.route("**/ipc/run_ocr_batch", async (route) => {
+      await held;
+      await route.continue();
+    });
+    // A page selected before the run, for the keys to act on.
+    await page.getByText("p.1 | set.pdf").click();
+    await page.getByRole("button", { name: "OCR実行" }).click();
+    const overlay = page.getByTestId("ocr-progress-overlay");
+    await overlay.waitFor();
+    // Every crop is made; the held batch is what the run waits for.
+    const progress = await eventually(
+      () => overlay.textContent(),
+      (text) => text.endsWith(`${SHEETS.length} / ${SHEETS.length}ページ`),
+      60_000,
+    );
+    assert.match(progress, new RegExp(`${SHEETS.length} / ${SHEETS.length}ページ`));
+    // Neither the toolbar, the views nor the keys change the list meanwhile.
+    const toolbar = page.getByRole("navigation", { name: "ツールバー" });
+    for (const name of ["自動並び替え", "閉じる"]) {
+      await assert.rejects(toolbar.getByRole("button", { name, exact: true }).click({ timeout: 500, trial: true }));
+    }
+    await assert.rejects(page.getByText("p.2 | set.pdf").click({ timeout: 500, trial: true }));
+    await page.keyboard.press("Delete");
+    await page.keyboard.press("Control+d");
+    assert.equal(await page.getByText(/ページを(削除|複製)しました/).count(), 0);
+    release();
+    await overlay.waitFor({ state: "detached", timeout: 30_000 });
+    await page.unroute("**/ipc/run_ocr_batch");
+
+    const sorted = await eventually(
+      () => cardNumbers(page),
+      (numbers) => numbers.every((number) => number !== null),
+      10_000,
+    );
+    assert.equal(sorted.length, SHEETS.length);
+    assert.deepEqual(plain(sorted), plain(RULE_ORDER));
+    await page.getByText("OCR完了").first().waitFor();
+
+    await page.getByRole("button", { name: "元に戻す" }).click();
+    assert.deepEqual(plain(await cardNumbers(page)), plain(SHEETS.map((sheet) => sheet.number)));
+    await page.getByRole("button", { name: "元に戻す" }).click();
+    assert.deepEqual(await cardNumbers(page), Array(SHEETS.length).fill(null));
+    assert.equal(await page.getByRole("button", { name: "元に戻す" }).isDisabled(), true);
   });
 
   it("crops render only the rectangle, with the pixels of a cut from the whole page", async () => {
@@ -99,19 +166,30 @@ describe("OCR", () => {
 
     // Draw from bottom right to top left around the number cell of the first sheet.
     const canvas = page.getByTestId("region-canvas");
+    // The page's image is in place once the canvas is landscape (the placeholder is portrait).
     await eventually(
-      () => canvas.evaluate((element) => element.width),
-      (width) => width > 600,
+      () => canvas.evaluate((element) => element.width > element.height),
+      (landscape) => landscape,
+      20_000,
     );
     const box = await canvas.boundingBox();
     const at = (fx, fy) => [box.x + fx * box.width, box.y + fy * box.height];
-    await page.mouse.move(...at(0.995, 0.99));
+    await page.mouse.move(...at(NUMBER_REGION.x + NUMBER_REGION.w, NUMBER_REGION.y + NUMBER_REGION.h));
     await page.mouse.down();
-    await page.mouse.move(...at(0.8, 0.95), { steps: 4 });
-    await page.mouse.move(...at(NUMBER_REGION.x - 0.003, NUMBER_REGION.y - 0.005), { steps: 4 });
+    await page.mouse.move(...at(0.9, 0.95), { steps: 4 });
+    await page.mouse.move(...at(NUMBER_REGION.x, NUMBER_REGION.y), { steps: 4 });
     await page.mouse.up();
-    const x = Number(await page.getByLabel("X", { exact: true }).inputValue());
-    assert.ok(Math.abs(x - NUMBER_REGION.x) < 0.01, `X ${x}`);
+    const field = async (label) => Number(await page.getByLabel(label, { exact: true }).inputValue());
+    const x = await field("X");
+    // The fields show two decimals.
+    for (const [label, value] of [
+      ["X", NUMBER_REGION.x],
+      ["Y", NUMBER_REGION.y],
+      ["幅", NUMBER_REGION.w],
+      ["高さ", NUMBER_REGION.h],
+    ]) {
+      assert.ok(Math.abs((await field(label)) - value) <= 0.006, `${label} ${await field(label)} for ${value}`);
+    }
 
     await page.getByRole("button", { name: "テスト読み取り" }).click();
     const result = page.getByTestId("ocr-test-result");

@@ -10,8 +10,12 @@ export const FONT_FILE = "/usr/share/fonts/truetype/osifont/osifont.ttf";
 /** A1 landscape in PDF points. */
 export const SHEET = { width: 2384, height: 1684 };
 
-/** The number cell of the title block, in PDF points from the bottom left of the upright sheet. */
-const NUMBER_CELL = { x: 1800, y: 30, w: 554, h: 120 };
+/**
+ * The number cell of the title block, in PDF points from the bottom left of the upright sheet. It
+ * hugs the number as a user draws the OCR rectangle: with wide empty margins on both sides the
+ * recogniser tends to read a stray character into the margin.
+ */
+const NUMBER_CELL = { x: 2040, y: 30, w: 300, h: 120 };
 const NUMBER_SIZE = 80;
 
 /** The number cell as an OCR rectangle: fractions of the upright sheet from its top left. */
@@ -77,7 +81,7 @@ function sheetContent(number, textWidth) {
     "q 0 0 0 RG 4 w 20 20 2344 1644 re S Q",
     "q 0.2 0.2 0.2 RG 2 w 200 300 m 1400 300 l 1400 1300 l 200 1300 l h S 200 300 m 1400 1300 l S 700 800 m 1000 800 l S Q",
     `q 0 0 0 RG 3 w ${x - 10} ${y - 10} ${w + 20} 360 re S ${x - 10} ${y + h + 10} m ${x + w + 10} ${y + h + 10} l S Q`,
-    `BT /F1 36 Tf ${x + 10} ${y + h + 40} Td (DWG NO. / TITLE BLOCK) Tj ET`,
+    `BT /F1 36 Tf ${x + 10} ${y + h + 40} Td (DWG NO.) Tj ET`,
     `BT /F1 ${NUMBER_SIZE} Tf ${x + (w - textWidth) / 2} ${y + (h - NUMBER_SIZE * 0.7) / 2} Td (${escapeText(number)}) Tj ET`,
   ];
   return lines.join("\n");

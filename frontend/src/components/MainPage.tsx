@@ -198,18 +198,20 @@ export default function MainPage() {
   });
 
   // Keys: the shortcuts, and Space for the previews.
+  // While a full OCR run reads the pages, keys that change or save the list do nothing (the list
+  // would refuse the change, but the operation's toast would still claim it).
+  const unlessOcrRuns = (handler: () => unknown) => () => void (isOcrRunning || handler());
   useKeyboardShortcuts({
-    onUndo: edits.undo,
-    onRedo: edits.redo,
-    // A save during a run would write the list the run is about to replace.
-    onSave: () => isOcrRunning || save.handleSave(),
-    onSaveAs: () => void (isOcrRunning || save.handleSaveAs()),
-    onDelete: operations.handleDeletePages,
-    onDuplicate: operations.handleDuplicatePage,
+    onUndo: unlessOcrRuns(edits.undo),
+    onRedo: unlessOcrRuns(edits.redo),
+    onSave: unlessOcrRuns(save.handleSave),
+    onSaveAs: unlessOcrRuns(save.handleSaveAs),
+    onDelete: unlessOcrRuns(operations.handleDeletePages),
+    onDuplicate: unlessOcrRuns(operations.handleDuplicatePage),
     onSelectAll: selection.handleSelectAll,
     onDeselect: selection.handleDeselectAll,
-    onMoveFirst: operations.handleMoveFirst,
-    onMoveLast: operations.handleMoveLast,
+    onMoveFirst: unlessOcrRuns(operations.handleMoveFirst),
+    onMoveLast: unlessOcrRuns(operations.handleMoveLast),
   });
   useSpaceKey({
     isQuickLookOpen,
