@@ -27,9 +27,15 @@ export default tseslint.config(
   {
     // Scripts the shell puts into the page before its own: plain browser scripts.
     files: ["src/**/*.js"],
-    ignores: ["src/shell/placeholder_page/**"],
+    ignores: ["src/shell/placeholder_page/**", "src/proxy/**"],
     extends: [js.configs.recommended],
     languageOptions: { globals: globals.browser, sourceType: "script" },
+  },
+  {
+    // The PAC helpers run in a bare JavaScript engine before the PAC script: no browser around them.
+    files: ["src/proxy/**/*.js"],
+    extends: [js.configs.recommended],
+    languageOptions: { sourceType: "script" },
   },
   {
     files: ["src/shell/placeholder_page/**/*.js"],

@@ -1,89 +1,105 @@
 #include "common/utf8.hpp"
 
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
 namespace mervane::common {
-
-std::size_t utf8_sequence_length(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-
-  std::size_t length = 0;
-  // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
 namespace {
 
-// How many bytes at the start of `text` begin a well-formed sequence without finishing it (at
-// least 1): the part that one U+FFFD stands for.
-std::size_t invalid_part_length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                            : 0;
-  std::size_t part = 1;
-  while (part < length && part < text.size()) {
-    const auto next = static_cast<unsigned char>(text[part]);
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (part == 1) {
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    if (next < low || next > high) break;
-    ++part;
+constexpr char32_t kReplacement = U'\uFFFD';
+
+// Calls `each(code_point, length)` for every character of `text`; an invalid part comes as a
+// negative code point. ICU's U8_NEXT steps over exactly one maximal invalid part at a time.
+template <typename Each>
+void for_each_code_point(std::string_view text, Each each) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::int32_t i = 0;
+  while (i < length) {
+    const std::int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (!each(c, static_cast<std::size_t>(i - start))) return;
   }
-  return part;
 }
 
 }  // namespace
 
-std::string to_valid_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    if (const std::size_t length = utf8_sequence_length(text); length > 0) {
-      out.append(text.substr(0, length));
-      text.remove_prefix(length);
-    } else {
-      out += "\xEF\xBF\xBD";
-      text.remove_prefix(invalid_part_length(text));
-    }
-  }
-  return out;
+std::size_t utf8_sequence_length(std::string_view text) {
+  std::size_t result = 0;
+  for_each_code_point(text, [&](UChar32 c, std::size_t length) {
+    result = c < 0 ? 0 : length;
+    return false;
+  });
+  return result;
 }
 
 bool is_valid_utf8(std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t length = utf8_sequence_length(text);
-    if (length == 0) return false;
-    text.remove_prefix(length);
-  }
-  return true;
+  bool valid = true;
+  for_each_code_point(text, [&](UChar32 c, std::size_t) { return valid = c >= 0; });
+  return valid;
+}
+
+std::string to_valid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  for_each_code_point(text, [&](UChar32 c, std::size_t length) {
+    if (c < 0) {
+      append_utf8(out, kReplacement);
+    } else {
+      out.append(text.substr(at, length));
+    }
+    at += length;
+    return true;
+  });
+  return out;
+}
+
+std::u32string to_code_points(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for_each_code_point(text, [&](UChar32 c, std::size_t) {
+    out.push_back(c < 0 ? kReplacement : static_cast<char32_t>(c));
+    return true;
+  });
+  return out;
+}
+
+std::u16string to_utf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for_each_code_point(text, [&](UChar32 c, std::size_t) {
+    if (c < 0) c = static_cast<UChar32>(kReplacement);
+    if (U16_LENGTH(c) == 1) {
+      out.push_back(static_cast<char16_t>(c));
+    } else {
+      out.push_back(static_cast<char16_t>(U16_LEAD(c)));
+      out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+    }
+    return true;
+  });
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t code_point) {
+  std::uint8_t buffer[U8_MAX_LENGTH];
+  std::int32_t n = 0;
+  U8_APPEND_UNSAFE(buffer, n, static_cast<UChar32>(code_point));
+  out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+}
+
+std::string to_utf8(std::u32string_view code_points) {
+  std::string out;
+  out.reserve(code_points.size());
+  for (char32_t c : code_points) append_utf8(out, c);
+  return out;
+}
+
+std::size_t utf8_length(char32_t code_point) {
+  return static_cast<std::size_t>(U8_LENGTH(static_cast<UChar32>(code_point)));
 }
 
 }  // namespace mervane::common

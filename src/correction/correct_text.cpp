@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/quoted_form.hpp"
+#include "common/utf8.hpp"
 #include "log/log.hpp"
-#include "sort/code_points.hpp"
 #include "sort/comparison_form.hpp"
 #include "sort/normalize_text.hpp"
 
@@ -82,8 +82,8 @@ char32_t map_char(char32_t c, char32_t pattern_char) {
 std::u32string_view head_of(std::u32string_view upper, std::size_t max_bytes) {
   std::size_t bytes = 0;
   std::size_t n = 0;
-  while (n < upper.size() && bytes + sort::utf8_length(upper[n]) <= max_bytes) {
-    bytes += sort::utf8_length(upper[n]);
+  while (n < upper.size() && bytes + common::utf8_length(upper[n]) <= max_bytes) {
+    bytes += common::utf8_length(upper[n]);
     ++n;
   }
   return upper.substr(0, n);
@@ -119,7 +119,7 @@ std::optional<Candidate> closest_rule(std::u32string_view upper,
     const std::string cand = rule.prefix + rule.sub.value_or("");
     const std::size_t length = cand.size();
     if (length == 0) continue;
-    const std::size_t d = levenshtein(head_of(upper, length), sort::to_code_points(cand));
+    const std::size_t d = levenshtein(head_of(upper, length), common::to_code_points(cand));
     if (!best || d * best->bytes < best->distance * length ||
         (d * best->bytes == best->distance * length && length > best->bytes)) {
       best = Candidate{&rule, length, d};
@@ -170,20 +170,20 @@ std::string correct_text(std::string_view text, std::span<const config::SortRule
                               ", upper=" + common::quoted_form(upper_text));
   }
 
-  const std::u32string upper = sort::to_code_points(upper_text);
+  const std::u32string upper = common::to_code_points(upper_text);
   const std::optional<Candidate> best = closest_rule(upper, rules);
   const config::SortRule* accepted = best && close_enough(*best) ? best->rule : nullptr;
   if (log::enabled()) log::info(log_target, "[OCR補正] best_rule=" + describe(accepted));
 
   if (!accepted || !accepted->pattern) return upper_text;
 
-  const std::u32string pattern = sort::to_code_points(*accepted->pattern);
-  const std::u32string positions = sort::to_code_points(sort::normalize_text(*accepted->pattern));
+  const std::u32string pattern = common::to_code_points(*accepted->pattern);
+  const std::u32string positions = common::to_code_points(sort::normalize_text(*accepted->pattern));
   std::u32string mapped = upper;
   for (std::size_t j = 0; j < mapped.size() && j < positions.size(); ++j) {
     mapped[j] = map_char(mapped[j], positions[j]);
   }
-  return sort::to_utf8(lay_out(mapped, pattern));
+  return common::to_utf8(lay_out(mapped, pattern));
 }
 
 }  // namespace mervane::correction

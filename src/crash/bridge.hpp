@@ -6,6 +6,7 @@
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "crash/crash_client.hpp"
 
@@ -23,5 +24,9 @@ std::expected<std::string, std::string> envelope_command(Client* client,
 // The script that reports the page's uncaught errors and rejected promises as events of platform
 // "javascript" with the page's latest breadcrumbs (console messages), through the two commands.
 std::string page_error_script(const std::string& release);
+
+// That script as page_error_script.js holds it, with the text "@RELEASE@" where the release
+// name goes.
+std::string_view page_error_script_source();
 
 }  // namespace mervane::crash

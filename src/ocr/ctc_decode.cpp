@@ -3,25 +3,9 @@
 #include <cmath>
 #include <limits>
 
-namespace mervane::ocr {
+#include "common/utf8.hpp"
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xc0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xe0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-}
+namespace mervane::ocr {
 
 Recognition ctc_greedy_decode(std::span<const float> data, std::span<const std::int64_t> shape,
                               std::span<const char32_t> dictionary) {
@@ -46,7 +30,7 @@ Recognition ctc_greedy_decode(std::span<const float> data, std::span<const std::
       }
     }
     if (k != 0 && k != prev && k - 1 < dictionary.size()) {
-      append_utf8(result.text, dictionary[k - 1]);
+      common::append_utf8(result.text, dictionary[k - 1]);
       sum += best;
       ++count;
     }

@@ -22,7 +22,4 @@ struct Recognition {
 Recognition ctc_greedy_decode(std::span<const float> data, std::span<const std::int64_t> shape,
                               std::span<const char32_t> dictionary);
 
-// Appends the UTF-8 form of `code_point` to `out`.
-void append_utf8(std::string& out, char32_t code_point);
-
 }  // namespace mervane::ocr

@@ -125,7 +125,8 @@ std::optional<std::string> run_pac_script(const std::string& script, const std::
   define_native(ctx, "dnsResolve", dns_resolve, &run);
   define_native(ctx, "myIpAddress", my_ip_address, &run);
   JSValueRef exception = nullptr;
-  JSEvaluateScript(ctx, js_string(kPacHelpersScript).get(), nullptr, nullptr, 1, &exception);
+  JSEvaluateScript(ctx, js_string(std::string(pac_helpers_script())).get(), nullptr, nullptr, 1,
+                   &exception);
   if (!exception) JSEvaluateScript(ctx, js_string(script).get(), nullptr, nullptr, 1, &exception);
   JSValueRef find = nullptr;
   if (!exception) {

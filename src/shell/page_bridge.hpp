@@ -11,6 +11,7 @@
 
 namespace mervane::shell {
 
+// page_bridge.js, compiled in.
 std::string_view page_bridge_script();
 
 // The script that delivers one event to the page's listeners.

@@ -3,14 +3,14 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "sort/code_points.hpp"
+#include "common/utf8.hpp"
 #include "sort/normalize_text.hpp"
 
 namespace mervane::sort {
 
 std::string upper_case(std::string_view text) {
   // Re-encoding first makes malformed bytes U+FFFD the same way everywhere else does.
-  const std::string clean = to_utf8(to_code_points(text));
+  const std::string clean = common::to_utf8(common::to_code_points(text));
   // The root locale: the user's locale (Turkish dotted I, ...) must not change how rules match.
   icu::UnicodeString s = icu::UnicodeString::fromUTF8(clean);
   s.toUpper(icu::Locale::getRoot());

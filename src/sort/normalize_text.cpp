@@ -1,6 +1,6 @@
 #include "sort/normalize_text.hpp"
 
-#include "sort/code_points.hpp"
+#include "common/utf8.hpp"
 
 namespace mervane::sort {
 
@@ -13,10 +13,10 @@ bool is_separator(char32_t c) {
 
 std::string normalize_text(std::string_view text) {
   std::u32string kept;
-  for (char32_t c : to_code_points(text)) {
+  for (char32_t c : common::to_code_points(text)) {
     if (!is_separator(c)) kept.push_back(c);
   }
-  return to_utf8(kept);
+  return common::to_utf8(kept);
 }
 
 }  // namespace mervane::sort

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "sort/code_points.hpp"
+#include "common/utf8.hpp"
 #include "sort/comparison_form.hpp"
 
 namespace mervane::sort {
@@ -25,7 +25,7 @@ bool same_ignoring_ascii_case(char32_t a, char32_t b) {
 }
 
 std::u32string comparison_points(std::string_view text) {
-  return to_code_points(comparison_form(text));
+  return common::to_code_points(comparison_form(text));
 }
 
 bool pattern_fits(const std::u32string& t, const std::string& pattern) {
@@ -62,7 +62,7 @@ bool suffix_fits(const std::u32string& t, const std::string& filter) {
   if (filter == "01+") return has_numbered_ending(t);
   if (filter.ends_with('+')) return false;
   // The filter is used as stored, so lower case, "-" or white space in it never match.
-  const std::u32string f = to_code_points(filter);
+  const std::u32string f = common::to_code_points(filter);
   return t.size() >= f.size() && t.compare(t.size() - f.size(), f.size(), f) == 0;
 }
 

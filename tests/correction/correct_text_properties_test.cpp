@@ -6,8 +6,8 @@
 
 #include "../sort/random_text.hpp"
 #include "../sort/rule_builder.hpp"
+#include "common/utf8.hpp"
 #include "correction/correct_text.hpp"
-#include "sort/code_points.hpp"
 #include "sort/comparison_form.hpp"
 #include "sort/normalize_text.hpp"
 
@@ -46,8 +46,8 @@ TEST(CorrectTextProperties, KeepsTheNumberOfCharacters) {
     const std::string text = testing::random_text(rng, 16);
     const std::vector<SortRule> rules = random_rules(rng);
     const std::string result = correct_text(text, rules);
-    EXPECT_EQ(sort::to_code_points(sort::normalize_text(result)).size(),
-              sort::to_code_points(sort::comparison_form(text)).size())
+    EXPECT_EQ(common::to_code_points(sort::normalize_text(result)).size(),
+              common::to_code_points(sort::comparison_form(text)).size())
         << text;
   }
 }

@@ -54,7 +54,8 @@ ProcessSnapshot sample() {
   crashed.stack = {0x7f80, std::vector<std::uint8_t>(512, 0xbb)};
   s.threads = {main_thread, crashed};
   s.modules = {{0x400000, 0x5000, "/opt/mervane/mervane", {0x01, 0x02, 0x03, 0x04}},
-               {0x7f0000000000, 0x2000, "/usr/lib/libü.so", {}}};
+               {0x7f0000000000, 0x2000, "/usr/lib/libü.so", {}},
+               {0x7f0000100000, 0x1000, "/tmp/\xF0\x9D\x94\xB8-caf\xE9.so", {0xff}}};
   s.exception = {4322, 11, 1, 0x10};
   s.maps = "00400000-00405000 r-xp 00000000 08:01 1 /opt/mervane/mervane\n";
   s.status = "Name:\tmervane\n";
@@ -133,7 +134,7 @@ TEST(MinidumpWriter, ModulesCarryPathAndBuildId) {
   const auto bytes = write_minidump(sample());
   Reader r{bytes};
   auto list = r.streams().at(minidump::module_list_stream).second;
-  ASSERT_EQ(r.at<std::uint32_t>(list), 2u);
+  ASSERT_EQ(r.at<std::uint32_t>(list), 3u);
   auto first = list + 4;
   EXPECT_EQ(r.at<std::uint64_t>(first), 0x400000u);
   EXPECT_EQ(r.at<std::uint32_t>(first + 8), 0x5000u);
@@ -146,6 +147,11 @@ TEST(MinidumpWriter, ModulesCarryPathAndBuildId) {
   auto second = list + 4 + 108;
   EXPECT_EQ(r.string_at(r.at<std::uint32_t>(second + 20)), u"/usr/lib/libü.so");
   EXPECT_EQ(r.at<std::uint32_t>(second + 76), 4u);  // signature only: no build id
+  // Characters beyond the Basic Multilingual Plane are surrogate pairs; bytes that are not UTF-8
+  // are U+FFFD rather than characters of another encoding.
+  auto third = list + 4 + 2 * 108;
+  EXPECT_EQ(r.string_at(r.at<std::uint32_t>(third + 20)), u"/tmp/\U0001D538-caf\uFFFD.so");
+  EXPECT_EQ(r.at<std::uint32_t>(third + 76), 5u);
 }
 
 TEST(MinidumpWriter, EmptySnapshotStillMakesAWellFormedFile) {

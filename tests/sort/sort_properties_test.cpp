@@ -4,9 +4,9 @@
 #include <random>
 #include <vector>
 
+#include "common/utf8.hpp"
 #include "random_text.hpp"
 #include "rule_builder.hpp"
-#include "sort/code_points.hpp"
 #include "sort/comparison_form.hpp"
 #include "sort/normalize_text.hpp"
 #include "sort/page_sort_key.hpp"
@@ -23,7 +23,7 @@ TEST(SortProperties, NormalizedTextHasNoSeparatorsAndIsStable) {
   for (int i = 0; i < rounds; ++i) {
     const std::string text = testing::random_text(rng, 12);
     const std::string cleaned = normalize_text(text);
-    for (char32_t c : to_code_points(cleaned)) EXPECT_FALSE(is_separator(c)) << text;
+    for (char32_t c : common::to_code_points(cleaned)) EXPECT_FALSE(is_separator(c)) << text;
     EXPECT_EQ(normalize_text(cleaned), cleaned) << text;
     for (char c : comparison_form(text)) EXPECT_FALSE(c >= 'a' && c <= 'z') << text;
   }
@@ -33,10 +33,11 @@ TEST(SortProperties, NormalizedTextHasNoSeparatorsAndIsStable) {
 TEST(SortProperties, EveryStartOfATextIsAMatchingPrefix) {
   std::mt19937 rng(2024);
   for (int i = 0; i < rounds; ++i) {
-    const std::u32string text = to_code_points(testing::random_text(rng, 12));
+    const std::u32string text = common::to_code_points(testing::random_text(rng, 12));
     const std::size_t cut = std::uniform_int_distribution<std::size_t>(0, text.size())(rng);
-    const std::vector<SortRule> rules = {testing::Rule(to_utf8(text.substr(0, cut)))};
-    EXPECT_TRUE(match_rule(to_utf8(text), rules).matched) << to_utf8(text) << " / " << cut;
+    const std::vector<SortRule> rules = {testing::Rule(common::to_utf8(text.substr(0, cut)))};
+    EXPECT_TRUE(match_rule(common::to_utf8(text), rules).matched)
+        << common::to_utf8(text) << " / " << cut;
   }
 }
 
@@ -47,7 +48,7 @@ TEST(SortProperties, APatternDescribingTheTextMatches) {
   for (int i = 0; i < rounds; ++i) {
     const std::string text = testing::random_text(rng, 12);
     std::string pattern;
-    for (char32_t c : to_code_points(comparison_form(text))) {
+    for (char32_t c : common::to_code_points(comparison_form(text))) {
       if (add_separator(rng)) pattern += "- ";
       if (c >= U'0' && c <= U'9') {
         pattern += '#';

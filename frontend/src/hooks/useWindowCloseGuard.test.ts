@@ -5,18 +5,16 @@ import { useWindowCloseGuard } from "./useWindowCloseGuard";
 
 describe("useWindowCloseGuard", () => {
   let emit: (event: string) => void;
-  const fetchMock = vi.fn(async () => new Response("null", { status: 200 }));
+  const invokeMock = vi.fn(async () => null);
 
   beforeEach(() => {
     const handlers = new Map<string, (payload: unknown) => void>();
-    window.__MERVANE__ = { listen: (event, handler) => void handlers.set(event, handler) };
+    window.__MERVANE__ = { listen: (event, handler) => void handlers.set(event, handler), invoke: invokeMock };
     emit = (event) => handlers.get(event)?.(null);
-    fetchMock.mockClear();
-    vi.stubGlobal("fetch", fetchMock);
+    invokeMock.mockClear();
   });
   afterEach(() => {
     delete window.__MERVANE__;
-    vi.unstubAllGlobals();
   });
 
   it("holds the close back and asks while there are unsaved changes, reading the current state", () => {
@@ -27,11 +25,11 @@ describe("useWindowCloseGuard", () => {
     rerender({ dirty: true });
     emit(CLOSE_REQUESTED);
     expect(askToQuit).toHaveBeenCalledTimes(1);
-    expect(fetchMock).not.toHaveBeenCalled();
+    expect(invokeMock).not.toHaveBeenCalled();
 
     rerender({ dirty: false });
     emit(CLOSE_REQUESTED);
     expect(askToQuit).toHaveBeenCalledTimes(1);
-    expect(fetchMock).toHaveBeenCalledWith("/ipc/plugin:window|destroy", expect.objectContaining({ method: "POST" }));
+    expect(invokeMock).toHaveBeenCalledWith("plugin:window|destroy", { label: "main" });
   });
 });

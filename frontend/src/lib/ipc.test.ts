@@ -1,5 +1,19 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { invoke, listen } from "./ipc";
+
+// The page talks through the shell's own bridge, so the tests run that very script.
+beforeAll(() => {
+  vi.stubGlobal(
+    "EventSource",
+    class {
+      onmessage: ((message: MessageEvent<string>) => void) | null = null;
+    },
+  );
+  const file = resolve(__dirname, "../../../src/shell/page_bridge.js");
+  new Function(readFileSync(file, "utf8"))();
+});
 
 describe("invoke", () => {
   afterEach(() => vi.unstubAllGlobals());
@@ -16,9 +30,24 @@ describe("invoke", () => {
     });
   });
 
+  it("percent-encodes plugin command names and sends bytes as they are", async () => {
+    const fetchMock = vi.fn(async () => new Response("null", { status: 200 }));
+    vi.stubGlobal("fetch", fetchMock);
+    await invoke("plugin:window|minimize", { label: "main" });
+    expect(fetchMock).toHaveBeenLastCalledWith("/ipc/plugin%3Awindow%7Cminimize", expect.anything());
+    const bytes = new Uint8Array([0x25, 0x50, 0x44, 0x46]);
+    await invoke("save_bytes", bytes);
+    expect(fetchMock).toHaveBeenLastCalledWith("/ipc/save_bytes", {
+      method: "POST",
+      headers: { "Content-Type": "application/octet-stream" },
+      body: bytes,
+    });
+  });
+
   it.each([
     ["a JSON error text", JSON.stringify("ページソースが空です"), "ページソースが空です"],
     ["a body that is not JSON", "Command x not found", "Command x not found"],
+    ["a JSON value that is not text", '{"code":1}', '{"code":1}'],
   ])("rejects with the native side's text for %s", async (_case, body, expected) => {
     vi.stubGlobal(
       "fetch",
@@ -37,25 +66,13 @@ describe("invoke", () => {
 });
 
 describe("listen", () => {
-  afterEach(() => {
-    delete window.__MERVANE__;
-  });
-
-  it("goes through the window's event bridge", async () => {
-    const unlisten = vi.fn();
-    let deliver: (payload: unknown) => void = () => {};
-    window.__MERVANE__ = {
-      listen: (_event, handler) => {
-        deliver = handler;
-        return Promise.resolve(unlisten);
-      },
-    };
+  it("goes through the window's event bridge until removed", () => {
     const handler = vi.fn();
     const stop = listen("open-file-from-args", handler);
-    deliver("/d/a.pdf");
+    window.__MERVANE__?.dispatch?.("open-file-from-args", "/d/a.pdf");
     expect(handler).toHaveBeenCalledWith("/d/a.pdf");
     stop();
-    await Promise.resolve();
-    expect(unlisten).toHaveBeenCalled();
+    window.__MERVANE__?.dispatch?.("open-file-from-args", "/d/b.pdf");
+    expect(handler).toHaveBeenCalledTimes(1);
   });
 });

@@ -5,6 +5,7 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "shell/plugin.hpp"
 
@@ -22,6 +23,10 @@ using UriOpener = std::function<std::expected<void, std::string>(const std::stri
 // The shell plugin: "open" for http(s), mailto and tel addresses, and the page script that sends
 // such links with target "_blank" there instead of the webview.
 Plugin shell_plugin(UriOpener opener);
+
+// The shell plugin's page script (open_links_outside.js): links of the page that would open a
+// new window go to plugin:shell|open instead.
+std::string_view open_links_outside_script();
 
 // Starts the application anew and ends this process.
 using Restarter = std::function<void()>;

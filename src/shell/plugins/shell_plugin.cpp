@@ -8,22 +8,10 @@ bool opens_outside(std::string_view uri) {
          uri.starts_with("tel:");
 }
 
-// Links of the page that would open a new window go to the system's handler instead.
-constexpr std::string_view kLinkScript = R"JS((() => {
-  document.addEventListener('click', (event) => {
-    if (event.defaultPrevented || !(event.target instanceof Element)) return;
-    const link = event.target.closest('a');
-    if (!link || link.target !== '_blank') return;
-    if (!/^(https?:\/\/|mailto:|tel:)/.test(link.href)) return;
-    event.preventDefault();
-    window.__MERVANE__.invoke('plugin:shell|open', { path: link.href }).catch(console.error);
-  }, true);
-})();)JS";
-
 }  // namespace
 
 Plugin shell_plugin(UriOpener opener) {
-  Plugin plugin{"shell", {}, std::string(kLinkScript)};
+  Plugin plugin{"shell", {}, std::string(open_links_outside_script())};
   plugin.commands["open"] = PluginCommand{
       Runs::main, [opener](const nlohmann::json& args, AppHandle&) -> CommandResult {
         if (!args.is_object() || !args.contains("path") || !args["path"].is_string()) {

@@ -1,0 +1,76 @@
+// The bridge between the page and the native side; see page_bridge.hpp.
+(() => {
+  if (window.__MERVANE__) return;
+  const listeners = new Map();
+  const recentEvents = [];
+  let nextId = 1;
+
+  function dispatch(event, payload) {
+    // Kept for diagnostics and tests; listeners registered later do not get these.
+    recentEvents.push({ event, payload });
+    if (recentEvents.length > 50) recentEvents.shift();
+    const handlers = listeners.get(event);
+    if (!handlers || handlers.size === 0) {
+      // Nobody on the page can refuse the close request: close, as a page without the
+      // listener would expect.
+      if (event === "close-requested") invoke("plugin:window|destroy").catch(console.error);
+      return;
+    }
+    for (const handler of [...handlers.values()]) {
+      try {
+        handler(payload);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  }
+
+  async function invoke(cmd, args = {}) {
+    const bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+    const response = await fetch("/ipc/" + encodeURIComponent(cmd), {
+      method: "POST",
+      headers: { "Content-Type": bytes ? "application/octet-stream" : "application/json" },
+      body: bytes ? args : JSON.stringify(args ?? {}),
+    });
+    const text = await response.text();
+    let value = null;
+    if (text !== "") {
+      try {
+        value = JSON.parse(text);
+      } catch {
+        value = text;
+      }
+    }
+    if (response.ok) return value;
+    // A refusal is always text: the error as the native side wrote it.
+    throw typeof value === "string" ? value : text;
+  }
+
+  function listen(event, handler) {
+    let handlers = listeners.get(event);
+    if (!handlers) listeners.set(event, (handlers = new Map()));
+    const id = nextId++;
+    handlers.set(id, handler);
+    return () => {
+      handlers.delete(id);
+    };
+  }
+
+  function emit(event, payload) {
+    return invoke("plugin:event|emit", { event, payload });
+  }
+
+  Object.defineProperty(window, "__MERVANE__", {
+    value: Object.freeze({ invoke, listen, emit, dispatch, recentEvents }),
+    configurable: false,
+    writable: false,
+  });
+
+  if (location.protocol === "http:" || location.protocol === "https:") {
+    const source = new EventSource("/events");
+    source.onmessage = (message) => {
+      const { event, payload } = JSON.parse(message.data);
+      dispatch(event, payload);
+    };
+  }
+})();
