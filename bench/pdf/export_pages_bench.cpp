@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   if (!fs::exists(big)) generate(big);
   auto qpdf = mervane::pdf::find_qpdf(mervane::pdf::executable_resource_dir());
   if (!qpdf) {
-    std::fprintf(stderr, "%s\n", qpdf.error().c_str());
+    std::fprintf(stderr, "%s\n", mervane::pdf::qpdf_error_text(qpdf.error()).c_str());
     return 1;
   }
   const std::string self = fs::read_symlink("/proc/self/exe").string();

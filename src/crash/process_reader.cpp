@@ -17,17 +17,17 @@
 #include <map>
 #include <sstream>
 
+#include "platform/whole_file.hpp"
+
 namespace mervane::crash {
 namespace {
 
 constexpr std::uint64_t red_zone = 128;
 constexpr std::uint64_t max_stack = 256 * 1024;
 
+// A /proc text of the crashed process; empty when it cannot be read.
 std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return platform::read_whole_file_string(path).value_or(std::string());
 }
 
 struct Mapping {

@@ -5,13 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "crash/envelope.hpp"
 #include "crash/transport.hpp"
 #include "platform/folders.hpp"
 #include "platform/os_error.hpp"
+#include "platform/whole_file.hpp"
 
 namespace mervane::crash {
 namespace {
@@ -43,11 +41,9 @@ std::expected<void, std::string> write_private(const fs::path& path, const void*
   return {};
 }
 
+// A file of the report; empty (a damaged report) when it cannot be read.
 std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return platform::read_whole_file_string(path).value_or(std::string());
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ std::expected<void, std::string> decrypt_pdf_to_cache(const pdf::ResourceDir& ap
                                                       PdfCache& cache) {
   // qpdf may take a while: it runs without the lock.
   auto plain = pdf::qpdf_decrypt(app, pdf_path, password);
-  if (!plain) return std::unexpected(plain.error());
+  if (!plain) return std::unexpected(pdf::qpdf_error_text(plain.error()));
   return with_cache(cache, [&](pdf::CacheMap& files) -> std::expected<void, std::string> {
     files.insert_or_assign(pdf_path, std::move(*plain));
     log::info(kTarget, "復号済みPDFをキャッシュに格納: " + pdf_path);
@@ -109,7 +109,9 @@ std::expected<void, std::string> overwrite_pdf(const std::string& original_path,
 std::expected<void, std::string> encrypt_pdf(const pdf::ResourceDir& app,
                                              const std::string& pdf_path,
                                              const std::string& password) {
-  return pdf::qpdf_encrypt(app, pdf_path, password);
+  auto encrypted = pdf::qpdf_encrypt(app, pdf_path, password);
+  if (!encrypted) return std::unexpected(pdf::qpdf_error_text(encrypted.error()));
+  return {};
 }
 
 shell::CommandResult load_pdf_command(const CommandArgs& args, shell::AppHandle&) {

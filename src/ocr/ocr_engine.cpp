@@ -19,6 +19,7 @@
 #include "ocr/onnx_session.hpp"
 #include "ocr/pixel_budget.hpp"
 #include "platform/os_error.hpp"
+#include "platform/whole_file.hpp"
 
 namespace mervane::ocr {
 namespace {
@@ -62,33 +63,12 @@ std::expected<LockedSession*, std::string> session(const AppHandle& app,
   return cell.set(std::make_unique<LockedSession>(std::move(*loaded)));
 }
 
-// The whole file, or the errno of the failing call.
-std::expected<std::string, int> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno);
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int code = errno;
-      ::close(fd);
-      return std::unexpected(code);
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
-}
-
 std::expected<const Dictionary*, std::string> dictionary(const AppHandle& app) {
   if (const Dictionary* stored = ocr_dictionary.get()) return stored;
   auto path = find_paddleocr_file(app, kDictionaryFile);
   if (!path) return std::unexpected(path.error());
-  auto text = read_file(*path);
-  if (!text) return std::unexpected("Dict read error: " + platform::os_error_text(text.error()));
+  auto text = platform::read_whole_file_string(*path);
+  if (!text) return std::unexpected("Dict read error: " + text.error());
   auto parsed = parse_dictionary(*text);
   if (!parsed) return std::unexpected(parsed.error());
   return ocr_dictionary.set(std::make_unique<Dictionary>(std::move(*parsed)));

@@ -1,6 +1,8 @@
 // Protecting and unprotecting PDF files with the qpdf program that ships beside the executable
-// (resources/qpdf/qpdf). Passwords never appear on qpdf's command line, where every local user
-// could read them: they travel through its standard input.
+// (resources/qpdf/qpdf). qpdf gets its whole job as JSON from a memory file on its standard input,
+// so that no path or password can mean anything to it but a path or a password (on its command
+// line, "@x" names a file of more arguments, "-x" an option) and passwords never appear on its
+// command line, where every local user could read them.
 #pragma once
 
 #include <chrono>
@@ -11,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/child_process.hpp"
+
 namespace mervane::pdf {
 
 // The application's resource folder: the folder of the executable; none when it is unknown.
@@ -18,25 +22,45 @@ using ResourceDir = std::optional<std::filesystem::path>;
 
 ResourceDir executable_resource_dir();
 
+// Why a qpdf run failed, and what the failing step reported; qpdf_error_text makes the text that
+// users and the log see.
+struct QpdfError {
+  enum class Kind {
+    not_found,       // no qpdf beside the executable or under the working folder
+    no_input_file,   // the path names no file (it is empty)
+    start_failed,    // the job could not be prepared or qpdf not started
+    wait_failed,     // qpdf's end could not be awaited
+    timed_out,       // qpdf ran past the time limit and was stopped
+    decrypt_failed,  // qpdf ended with a non-zero code while decrypting
+    encrypt_failed,  // qpdf ended with a non-zero code (or a signal) while encrypting
+    read_failed,     // the decrypted copy could not be read
+  };
+  Kind kind;
+  std::string detail;            // the system's or qpdf's own text; may be empty
+  platform::ExitCode exit_code;  // for encrypt_failed
+};
+
+std::string qpdf_error_text(const QpdfError& error);
+
 // resources/qpdf/qpdf under the resource folder, else under the working folder (as a relative
 // path).
-std::expected<std::string, std::string> find_qpdf(const ResourceDir& resources);
+std::expected<std::string, QpdfError> find_qpdf(const ResourceDir& resources);
+
+struct QpdfLimits {
+  std::chrono::milliseconds time_limit{30000};
+};
 
 // The unprotected bytes of the protected file `pdf_path`. qpdf writes them into the per-user
 // private temporary folder; that copy is removed on every path.
-std::expected<std::vector<std::uint8_t>, std::string> qpdf_decrypt(const ResourceDir& resources,
-                                                                   const std::string& pdf_path,
-                                                                   const std::string& password);
-
-struct EncryptLimits {
-  std::chrono::milliseconds time_limit{30000};
-  std::chrono::milliseconds poll_interval{100};
-};
+std::expected<std::vector<std::uint8_t>, QpdfError> qpdf_decrypt(const ResourceDir& resources,
+                                                                 const std::string& pdf_path,
+                                                                 const std::string& password,
+                                                                 const QpdfLimits& limits = {});
 
 // Protects `pdf_path` in place with AES-256, `password` serving as user and owner password.
-std::expected<void, std::string> qpdf_encrypt(const ResourceDir& resources,
-                                              const std::string& pdf_path,
-                                              const std::string& password,
-                                              const EncryptLimits& limits = {});
+std::expected<void, QpdfError> qpdf_encrypt(const ResourceDir& resources,
+                                            const std::string& pdf_path,
+                                            const std::string& password,
+                                            const QpdfLimits& limits = {});
 
 }  // namespace mervane::pdf

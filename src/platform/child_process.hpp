@@ -1,30 +1,45 @@
 // Running another program as a child process: arguments as a list (no shell), its standard input
-// fed by this process, its standard output and error captured through pipes, waiting for its end
-// or asking without waiting, and ending it.
+// fed by this process or read from a file, its standard output and error captured through pipes,
+// waiting for its end (with a time limit, after which it is killed). A child never outlives this
+// process: the kernel kills it when the thread that started it ends, so a program that is killed or
+// crashes leaves no tool running behind it.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/unique_fd.hpp"
+
 namespace mervane::platform {
 
 // How a child ended: its exit code, or none when a signal ended it.
 using ExitCode = std::optional<int>;
 
+struct ChildOptions {
+  // A descriptor (a file, a memfd) that the child reads as its standard input, from its start;
+  // invalid: a socket that send_input feeds.
+  int standard_input = -1;
+};
+
 class ChildProcess {
  public:
-  // Starts `program` with `arguments` (not including the program itself).
+  // Starts `program` with `arguments` (not including the program itself). The child is killed
+  // when the calling thread ends: wait for it on the thread that started it.
   static std::expected<ChildProcess, std::string> start(const std::string& program,
-                                                        const std::vector<std::string>& arguments);
+                                                        const std::vector<std::string>& arguments,
+                                                        const ChildOptions& options = {});
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;
   ~ChildProcess();
+
+  pid_t pid() const { return pid_; }
 
   // Writes `input` to the child's standard input and closes it. A child that does not read its
   // input is not an error here.
@@ -32,31 +47,28 @@ class ChildProcess {
 
   struct Output {
     ExitCode exit_code;
+    bool timed_out = false;  // killed because it ran past the time limit
     std::string out;
     std::string err;
   };
-  // Collects standard output and standard error until the child ends.
-  std::expected<Output, std::string> wait_with_output();
+  // Collects standard output and standard error until the child ends; past `time_limit` it is
+  // killed and collected, and the answer says so.
+  std::expected<Output, std::string> wait_with_output(
+      std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
 
-  // The child's end if it has ended, without waiting; none while it runs.
-  std::expected<std::optional<ExitCode>, std::string> try_wait();
-
-  // Standard error from here to its end.
-  std::expected<std::string, std::string> read_error_to_end();
-
-  // Kills the child. Failures are ignored.
+  // Kills the child (with whatever it started) and collects it. Failures are ignored. A child
+  // still running when the object goes is ended this way too.
   void terminate();
 
  private:
-  ChildProcess(pid_t pid, int input, int output, int error)
-      : pid_(pid), input_(input), output_(output), error_(error) {}
-  void close_all();
+  ChildProcess(pid_t pid, UniqueFd input, UniqueFd output, UniqueFd error)
+      : pid_(pid), input_(std::move(input)), output_(std::move(output)), error_(std::move(error)) {}
 
   pid_t pid_ = -1;
   bool reaped_ = false;
-  int input_ = -1;
-  int output_ = -1;
-  int error_ = -1;
+  UniqueFd input_;
+  UniqueFd output_;
+  UniqueFd error_;
 };
 
 }  // namespace mervane::platform

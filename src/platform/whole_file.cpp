@@ -8,37 +8,48 @@
 
 #include "common/utf8.hpp"
 #include "platform/os_error.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace mervane::platform {
 
-std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(
-    const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(os_error_text(errno));
-  std::vector<std::uint8_t> bytes;
+namespace {
+
+// Reads until the end into `bytes`, a vector of bytes or a string.
+template <typename Bytes>
+std::expected<Bytes, std::string> read_into(const std::filesystem::path& path) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(os_error_text(errno));
+  Bytes bytes;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(info.st_size);
-  std::uint8_t chunk[65536];
+  if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) bytes.reserve(info.st_size);
+  char chunk[65536];
   for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      const int code = errno;  // a folder fails here, with EISDIR
-      ::close(fd);
-      return std::unexpected(os_error_text(code));
+      return std::unexpected(os_error_text(errno));  // a folder fails here, with EISDIR
     }
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
-  ::close(fd);
   return bytes;
 }
 
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(
+    const std::filesystem::path& path) {
+  return read_into<std::vector<std::uint8_t>>(path);
+}
+
+std::expected<std::string, std::string> read_whole_file_string(const std::filesystem::path& path) {
+  return read_into<std::string>(path);
+}
+
 std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path) {
-  auto bytes = read_whole_file(path);
-  if (!bytes) return std::unexpected(bytes.error());
-  std::string text(bytes->begin(), bytes->end());
-  if (!common::is_valid_utf8(text)) return std::unexpected("stream did not contain valid UTF-8");
+  auto text = read_whole_file_string(path);
+  if (!text) return std::unexpected(text.error());
+  if (!common::is_valid_utf8(*text)) return std::unexpected("stream did not contain valid UTF-8");
   return text;
 }
 

@@ -4,10 +4,10 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/folders.hpp"
 #include "platform/os_error.hpp"
+#include "platform/whole_file.hpp"
 
 namespace mervane::shell {
 
@@ -18,11 +18,9 @@ std::optional<std::filesystem::path> window_state_path(const std::string& identi
 }
 
 WindowStates load_window_states(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) return {};
-  std::stringstream text;
-  text << in.rdbuf();
-  auto json = nlohmann::json::parse(text.str(), nullptr, false);
+  const auto text = platform::read_whole_file_string(file);
+  if (!text) return {};
+  auto json = nlohmann::json::parse(*text, nullptr, false);
   WindowStates states;
   if (!json.is_object()) return states;
   for (const auto& [label, value] : json.items()) {
