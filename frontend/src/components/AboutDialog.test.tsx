@@ -17,7 +17,7 @@ function stubNative({ version = true, frontendStatus = 200 } = {}) {
   vi.stubGlobal(
     "fetch",
     vi.fn(async (url: string) => {
-      if (url === "/ipc/plugin:app|version") {
+      if (decodeURIComponent(url) === "/ipc/plugin:app|version") {
         return version ? new Response('"0.4.0"') : new Response('"refused"', { status: 400 });
       }
       if (url === "/licenses-frontend-with-text.json") return new Response("[]", { status: frontendStatus });

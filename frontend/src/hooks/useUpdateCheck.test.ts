@@ -12,18 +12,10 @@ describe("useUpdateCheck", () => {
     vi.useFakeTimers();
     vi.stubEnv("VITE_MERVANE_UPDATE_HOST", "updates.example.test");
     vi.stubEnv("VITE_MERVANE_SITE_URL", "https://www.example.test");
-    const handlers = new Map<string, (payload: unknown) => void>();
-    window.__MERVANE__ = {
-      listen: (event, handler) => {
-        handlers.set(event, handler);
-        return () => handlers.delete(event);
-      },
-    };
-    emit = (event, payload) => handlers.get(event)?.(payload);
+    emit = (event, payload) => window.__MERVANE__?.dispatch?.(event, payload);
     for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
   });
   afterEach(() => {
-    delete window.__MERVANE__;
     vi.useRealTimers();
     vi.restoreAllMocks();
     vi.unstubAllGlobals();
@@ -124,7 +116,7 @@ describe("useUpdateCheck", () => {
     result.current.openReleasePage!();
     await act(() => vi.advanceTimersByTimeAsync(0));
     expect(fetch).toHaveBeenLastCalledWith(
-      "/ipc/plugin:shell|open",
+      "/ipc/plugin%3Ashell%7Copen",
       expect.objectContaining({ body: JSON.stringify({ path: "https://cdn.example.test/0.6.0" }) }),
     );
   });

@@ -1,20 +1,7 @@
-import { readFileSync } from "node:fs";
-import { resolve } from "node:path";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { invoke, listen } from "./ipc";
 
-// The page talks through the shell's own bridge, so the tests run that very script.
-beforeAll(() => {
-  vi.stubGlobal(
-    "EventSource",
-    class {
-      onmessage: ((message: MessageEvent<string>) => void) | null = null;
-    },
-  );
-  const file = resolve(__dirname, "../../../src/shell/page_bridge.js");
-  new Function(readFileSync(file, "utf8"))();
-});
-
+// The bridge is the shell's own script, which the test setup puts into the window.
 describe("invoke", () => {
   afterEach(() => vi.unstubAllGlobals());
 

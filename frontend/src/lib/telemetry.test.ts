@@ -11,7 +11,8 @@ async function loadTelemetry() {
 /** fetch stand-in: "/ipc/plugin:app|version" answers the version, service posts go to `post`. */
 function stubFetch(post: (url: string, init: RequestInit) => Promise<Response>) {
   const fetchMock = vi.fn(async (url: string, init: RequestInit) => {
-    if (url === "/ipc/plugin:app|version") return new Response(JSON.stringify("0.4.0"), { status: 200 });
+    if (decodeURIComponent(url) === "/ipc/plugin:app|version")
+      return new Response(JSON.stringify("0.4.0"), { status: 200 });
     return post(url, init);
   });
   vi.stubGlobal("fetch", fetchMock);
