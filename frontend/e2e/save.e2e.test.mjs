@@ -204,9 +204,8 @@ describe("a file written but not encrypted", () => {
     const qpdf = execFileSync("sh", ["-c", "command -v qpdf"], { encoding: "utf8" }).trim();
     const script = [
       "#!/bin/sh",
-      'for a in "$@"; do',
-      `  if [ "$a" = --replace-input ] && [ -e "${marker}" ]; then echo "simulated failure" >&2; exit 2; fi`,
-      "done",
+      // qpdf reads its job as JSON from standard input (a memory file that each reader opens anew).
+      `if [ -e "${marker}" ] && grep -q '"encrypt"' /dev/stdin; then echo "simulated failure" >&2; exit 2; fi`,
       `exec "${qpdf}" "$@"`,
     ];
     writeFileSync(join(hostDir, "resources", "qpdf", "qpdf"), script.join("\n") + "\n", { mode: 0o755 });

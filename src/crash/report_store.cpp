@@ -7,6 +7,7 @@
 
 #include "crash/envelope.hpp"
 #include "crash/transport.hpp"
+#include "platform/file_replacement.hpp"
 #include "platform/folders.hpp"
 #include "platform/os_error.hpp"
 #include "platform/whole_file.hpp"
@@ -16,28 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::expected<void, std::string> write_private(const fs::path& path, const void* data,
-                                               std::size_t size) {
-  const fs::path partial = path.string() + ".partial";
-  int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::unexpected(platform::os_error_text(errno));
-  const char* at = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t written = ::write(fd, at, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      int error = errno;
-      ::close(fd);
-      ::unlink(partial.c_str());
-      return std::unexpected(platform::os_error_text(error));
-    }
-    at += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  ::fsync(fd);
-  ::close(fd);
-  if (::rename(partial.c_str(), path.c_str()) != 0)
-    return std::unexpected(platform::os_error_text(errno));
+// Report files are this user's only; a cut-off write never leaves a half file under the final
+// name.
+std::expected<void, std::string> write_private(const fs::path& path, std::string_view bytes) {
+  platform::ReplaceOptions options;
+  options.new_file_mode = 0600;
+  auto done = platform::replace_file(path, bytes, options);
+  if (!done) return std::unexpected(done.error().text());
   return {};
 }
 
@@ -65,10 +51,12 @@ std::expected<fs::path, std::string> ReportStore::save(const std::string& id,
                                                        const nlohmann::json& event) const {
   // The event goes first: a ".dmp" without its ".json" is never listed as a report.
   const std::string text = event.dump();
-  if (auto done = write_private(folder_ / (id + ".json"), text.data(), text.size()); !done)
+  if (auto done = write_private(folder_ / (id + ".json"), text); !done)
     return std::unexpected(done.error());
   const fs::path dump_path = folder_ / (id + ".dmp");
-  if (auto done = write_private(dump_path, dump.data(), dump.size()); !done)
+  if (auto done =
+          write_private(dump_path, {reinterpret_cast<const char*>(dump.data()), dump.size()});
+      !done)
     return std::unexpected(done.error());
   return dump_path;
 }

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/file_replacement.hpp"
 #include "platform/folders.hpp"
 #include "platform/os_error.hpp"
 #include "platform/whole_file.hpp"
@@ -59,15 +59,9 @@ std::expected<void, std::string> save_window_states(const std::filesystem::path&
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   if (error) return std::unexpected(platform::os_error_text(error));
-  const auto temporary = file.parent_path() / (file.filename().string() + ".tmp");
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << json.dump(2);
-    out.flush();
-    if (!out) return std::unexpected("cannot write " + temporary.string());
+  if (auto done = platform::replace_file(file, json.dump(2)); !done) {
+    return std::unexpected(done.error().text());
   }
-  std::filesystem::rename(temporary, file, error);
-  if (error) return std::unexpected(platform::os_error_text(error));
   return {};
 }
 
