@@ -176,6 +176,7 @@ EvalCrop render(std::size_t index, Rng& rng) {
   if (rng() % 4 == 0) crop.categories |= kTurned;
   if (rng() % 4 == 0) crop.categories |= kNoisy;
   if (rng() % 5 == 0) crop.categories |= kTwoLines;
+  if (rng() % 5 == 0) crop.categories |= kWide;
 
   // Measure the text on a scratch surface first, then lay the crop out around it.
   Surface scratch(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
@@ -189,8 +190,11 @@ EvalCrop render(std::size_t index, Rng& rng) {
   PangoRectangle second_ink, second_logical;
   pango_layout_get_pixel_extents(second.get(), &second_ink, &second_logical);
 
-  const int margin_x = uniform(rng, crop.text_height / 3 + 4, crop.text_height + 12);
-  const int margin_y = uniform(rng, crop.text_height / 5 + 3, crop.text_height / 2 + 8);
+  const bool wide = crop.categories & kWide;
+  const int margin_x = wide ? uniform(rng, 2 * crop.text_height, 8 * crop.text_height)
+                            : uniform(rng, crop.text_height / 3 + 4, crop.text_height + 12);
+  const int margin_y = wide ? uniform(rng, crop.text_height, 3 * crop.text_height)
+                            : uniform(rng, crop.text_height / 5 + 3, crop.text_height / 2 + 8);
   const bool two_lines = crop.categories & kTwoLines;
   const int text_width = std::max(logical.width, two_lines ? second_logical.width : 0);
   const int width = text_width + 2 * margin_x;
@@ -248,8 +252,8 @@ EvalCrop render(std::size_t index, Rng& rng) {
 }  // namespace
 
 const char* category_name(unsigned index) {
-  static constexpr std::array<const char*, kCategoryCount> kNames{"small", "framed", "turned",
-                                                                  "noisy", "two lines"};
+  static constexpr std::array<const char*, kCategoryCount> kNames{"small", "framed",    "turned",
+                                                                  "noisy", "two lines", "wide"};
   return kNames.at(index);
 }
 

@@ -19,9 +19,10 @@ enum Category : unsigned {
   kTurned = 1u << 2,    // the page was turned by 180 degrees
   kNoisy = 1u << 3,     // scanner noise and blur
   kTwoLines = 1u << 4,  // a second, smaller line of text under the number
+  kWide = 1u << 5,      // a rectangle drawn generously: wide empty paper around the number
 };
 
-inline constexpr unsigned kCategoryCount = 5;
+inline constexpr unsigned kCategoryCount = 6;
 const char* category_name(unsigned index);
 
 struct EvalCrop {
