@@ -129,7 +129,9 @@ describe("drag and drop", () => {
     await toast("ページを位置 6 に挿入しました").waitFor();
     assert.match((await order())[5], /^inserted-\d+-0-1$/);
 
-    const toasts = await page.locator("[data-sonner-toast]").count();
+    // Toasts expire on their own, so compare texts: the drop back must add none.
+    const toastTexts = () => page.locator("[data-sonner-toast]").allInnerTexts();
+    const toastsBefore = new Set(await toastTexts());
     // (Clicking the third page above scrolled the panel to show it.)
     await sideItems().nth(0).scrollIntoViewIfNeeded();
     const top = await center(image(sideItems().nth(0)));
@@ -142,7 +144,7 @@ describe("drag and drop", () => {
     await page.mouse.up();
     await page.waitForTimeout(400);
     assert.equal((await order()).length, 6);
-    assert.equal(await page.locator("[data-sonner-toast]").count(), toasts);
+    for (const text of await toastTexts()) assert.ok(toastsBefore.has(text), `a new toast: ${text}`);
   });
 
   it("the side panel's width follows the handle within 160..480 and is saved with the settings", async () => {
