@@ -46,7 +46,14 @@ it("the drawing set named at start-up opens with its pages", async () => {
     },
     60_000,
     "the status bar to name the opened set",
-  );
+  ).catch(async (error) => {
+    const seen = await window.run(
+      "return { events: window.__MERVANE__?.recentEvents, body: document.body.innerText.slice(0, 2000) }",
+    );
+    mkdirSync(artifactDir, { recursive: true });
+    writeFileSync(join(artifactDir, "window-start-up-pdf-failed.png"), await window.screenshot());
+    throw new Error(`${error.message}; the page saw ${JSON.stringify(seen)}`);
+  });
   assert.match(status, /4ページ/);
   const thumbnails = await until(
     async () => {

@@ -351,6 +351,10 @@ struct WebviewApp::Impl final : WindowControl {
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, MERVANE_DEVELOPER_TOOLS);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // Driven by the window tests: the page's console goes to standard output, so a failed run
+    // shows the page's own errors beside the application's log.
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings,
+                                                                options.automation ? TRUE : FALSE);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     connect_signals();
 

@@ -14,6 +14,8 @@ interface Bridge {
   invoke(name: string, args?: CommandArgs): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Unlisten | Promise<Unlisten> | void;
   dispatch(event: string, payload: unknown): void;
+  /** The last events dispatched, also those that found no listener. */
+  recentEvents: { event: string; payload: unknown }[];
 }
 
 declare global {

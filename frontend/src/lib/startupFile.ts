@@ -1,6 +1,7 @@
 // The PDF named on the command line. The native side sends it once, shortly after the page has
 // loaded; the main page that opens it is loaded lazily and may not be listening yet. So the page's
-// entry starts listening at once, and the path waits here until the main page takes it.
+// entry starts listening at once, and the path waits here until the main page takes it. Should the
+// event come before even that, the bridge's list of recent events still holds it.
 import { OPEN_FILE_FROM_ARGS } from "./events";
 import { listen } from "./ipc";
 
@@ -19,6 +20,8 @@ export function listenForStartupFile() {
     if (receiver) receiver(payload);
     else waiting = payload;
   });
+  const earlier = window.__MERVANE__?.recentEvents?.findLast((seen) => seen.event === OPEN_FILE_FROM_ARGS);
+  if (typeof earlier?.payload === "string") waiting = earlier.payload;
 }
 
 /** Hands the start-up path to `receive`, at once when it already came; returns the function that stops. */
