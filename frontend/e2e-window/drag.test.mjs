@@ -49,7 +49,7 @@ after(async () => {
 });
 
 it("a card dragged with the pointer onto the third card takes its place", async () => {
-  await view.click(await until(() => view.find("button[role=checkbox]"), 20_000, "the terms"));
+  await view.click(await until(() => view.find("button[role=checkbox]"), 60_000, "the terms"));
   const accept = await until(
     async () =>
       (await script(

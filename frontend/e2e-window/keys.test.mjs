@@ -53,8 +53,9 @@ async function waitFor(read, accept, what, timeoutMs = 15_000) {
   );
 }
 
-async function click(css) {
-  await view.click(await until(() => view.find(css), 20_000, css));
+// The first find waits for the window's first load, which a busy machine can take a minute over.
+async function click(css, timeoutMs = 60_000) {
+  await view.click(await until(() => view.find(css), timeoutMs, css));
 }
 
 let folder;
