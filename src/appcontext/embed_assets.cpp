@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "common/base64.hpp"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +48,11 @@ std::string sha256(std::string_view bytes) {
   return std::string(reinterpret_cast<char*>(digest), size);
 }
 
+std::string base64_of(std::string_view bytes) {
+  return mervane::common::encode_base64(
+      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
 std::string hex(std::string_view bytes) {
   static const char digits[] = "0123456789abcdef";
   std::string out;
@@ -52,15 +60,6 @@ std::string hex(std::string_view bytes) {
     out += digits[c >> 4];
     out += digits[c & 15];
   }
-  return out;
-}
-
-std::string base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()),
-                                static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(n));
   return out;
 }
 
@@ -155,7 +154,7 @@ int main(int argc, char** argv) try {
     entries << "    {" << cpp_string(key) << ", " << it->second.first << ", " << it->second.second
             << "},\n";
     if (is_script(file)) {
-      hashes << "    \"'sha256-" << base64(sha256(normalise_line_endings(bytes))) << "'\",\n";
+      hashes << "    \"'sha256-" << base64_of(sha256(normalise_line_endings(bytes))) << "'\",\n";
     }
   }
   if (blob.empty()) blob.push_back('\0');  // .incbin of an empty file leaves no symbol data

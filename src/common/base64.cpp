@@ -97,6 +97,13 @@ std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_
   return out;
 }
 
+std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view text,
+                                                                    std::string_view skipped) {
+  std::string kept(text);
+  std::erase_if(kept, [skipped](char c) { return skipped.find(c) != std::string_view::npos; });
+  return decode_base64(kept);
+}
+
 std::string encode_base64(std::span<const std::uint8_t> bytes) {
   // Whole PDF files pass through here: write into a buffer sized once, not character by
   // character.

@@ -5,20 +5,19 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
+
+#include "common/base64.hpp"
 
 namespace mervane::updater {
 namespace {
 
+// Key and signature files may wrap their Base64 text in spaces and line breaks.
 std::optional<std::vector<std::uint8_t>> from_base64(const std::string& text) {
-  std::vector<std::uint8_t> bytes(text.size());
-  size_t length = 0;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), " \t\r\n", &length,
-                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
-    return std::nullopt;
-  }
-  bytes.resize(length);
-  return bytes;
+  auto bytes = common::decode_base64(text, " \t\r\n");
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -48,6 +48,21 @@ TEST(Base64, ErrorNamesTheOffendingByte) {
   EXPECT_EQ(decode_base64("TR==").error(), "Invalid last symbol 82, offset 1.");
 }
 
+TEST(Base64, SkipsOnlyTheCharactersNamed) {
+  // Key files wrap their text: spaces and line breaks anywhere, also inside the padding.
+  const std::pair<const char*, const char*> accepted[] = {
+      {" TWFu\r\n", "Man"}, {"TW\tE=\n", "Ma"}, {"TQ= =\n", "M"}, {"\n \n", ""}};
+  for (const auto& [text, bytes] : accepted) {
+    auto decoded = decode_base64(text, " \t\r\n");
+    ASSERT_TRUE(decoded) << text << ": " << decoded.error();
+    EXPECT_EQ(as_text(*decoded), bytes) << text;
+  }
+  // Whatever is not skipped is held to the canonical form.
+  const std::string refused[] = {"TWFu\v",     "TW E", "TR==\n",
+                                 "TQ==\nTWFu", "T===", std::string("TWFu\0", 5)};
+  for (const auto& text : refused) EXPECT_FALSE(decode_base64(text, " \t\r\n")) << text;
+}
+
 }  // namespace
 }  // namespace mervane::common
 
