@@ -21,6 +21,7 @@
 #include "crash/random_id.hpp"
 #include "crash/report_store.hpp"
 #include "crash/transport.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace mervane::crash {
 namespace {
@@ -31,20 +32,18 @@ void say(const std::string& text) {
   std::fprintf(stderr, "crash reporter: %s\n", text.c_str());
 }
 
-int listen_on(const std::string& path) {
+platform::UniqueFd listen_on(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return -1;
+  if (path.size() >= sizeof address.sun_path) return {};
   path.copy(address.sun_path, path.size());
-  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
+  platform::UniqueFd fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+  if (!fd) return {};
   const mode_t old_mask = umask(0077);
-  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const bool bound =
+      bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   umask(old_mask);
-  if (!bound || listen(fd, 1) != 0) {
-    close(fd);
-    return -1;
-  }
+  if (!bound || listen(fd.get(), 1) != 0) return {};
   return fd;
 }
 
@@ -56,18 +55,16 @@ bool is_our_parent(int fd) {
          peer.pid == getppid();
 }
 
-int accept_parent(int listener) {
+platform::UniqueFd accept_parent(int listener) {
   const auto deadline = Clock::now() + reporter_silence_limit;
   for (auto left = reporter_silence_limit; left.count() > 0;
        left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())) {
     pollfd p{listener, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    if (is_our_parent(fd)) return fd;
-    close(fd);
+    platform::UniqueFd fd(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+    if (fd && is_our_parent(fd.get())) return fd;
   }
-  return -1;
+  return {};
 }
 
 class Reporter {
@@ -193,21 +190,19 @@ int run_reporter(const std::string& socket_path, const Settings& settings) {
     if (!parsed) fatal_error(parsed.error());
     dsn = std::move(*parsed);
   }
-  int listener = listen_on(socket_path);
-  if (listener < 0) {
+  platform::UniqueFd listener = listen_on(socket_path);
+  if (!listener) {
     say("cannot listen on " + socket_path);
     return 1;
   }
-  int fd = accept_parent(listener);
-  close(listener);
+  const platform::UniqueFd fd = accept_parent(listener.get());
+  listener.reset();
   unlink(socket_path.c_str());
-  if (fd < 0) return 0;  // nobody came: nothing to serve
+  if (!fd) return 0;  // nobody came: nothing to serve
 
   Reporter reporter(settings, std::move(dsn));
   reporter.send_leftovers();
-  int code = reporter.serve(fd);
-  close(fd);
-  return code;
+  return reporter.serve(fd.get());
 }
 
 std::optional<int> maybe_run_reporter(int argc, char** argv, const Settings& settings) {

@@ -10,6 +10,7 @@
 #include "platform/file_replacement.hpp"
 #include "platform/folders.hpp"
 #include "platform/os_error.hpp"
+#include "platform/unique_fd.hpp"
 #include "platform/whole_file.hpp"
 
 namespace mervane::crash {
@@ -76,10 +77,9 @@ std::expected<void, std::string> ReportStore::send(const std::string& id,
                                                    const Transport& transport) const {
   const fs::path event_path = folder_ / (id + ".json");
   // Two reporters may start at once; the lock keeps one report from being sent twice.
-  int lock = ::open(event_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (lock < 0) return std::unexpected(platform::os_error_text(errno));
-  if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-    ::close(lock);
+  const platform::UniqueFd lock(::open(event_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!lock) return std::unexpected(platform::os_error_text(errno));
+  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
     return std::unexpected(std::string("the report is being sent by another process"));
   }
   auto event = nlohmann::json::parse(read_all(event_path), nullptr, false);
@@ -98,7 +98,6 @@ std::expected<void, std::string> ReportStore::send(const std::string& id,
       fs::remove(event_path, error);
     }
   }
-  ::close(lock);
   return result;
 }
 

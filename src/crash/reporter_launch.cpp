@@ -15,6 +15,7 @@
 #include "crash/handover.hpp"
 #include "crash/random_id.hpp"
 #include "platform/folders.hpp"
+#include "platform/unique_fd.hpp"
 
 extern char** environ;
 
@@ -23,13 +24,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int connect_with_retries(const sockaddr_un& address) {
+platform::UniqueFd connect_with_retries(const sockaddr_un& address) {
   for (auto deadline = std::chrono::steady_clock::now() + 3s;; std::this_thread::sleep_for(50ms)) {
-    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
-    close(fd);
-    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    platform::UniqueFd fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!fd) return fd;
+    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      return fd;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return {};
   }
 }
 
@@ -65,9 +67,10 @@ ReporterHandle start(Client&) {
   // Reap the reporter when it ends, whenever that is.
   std::thread([pid = handle.pid] { waitpid(pid, nullptr, 0); }).detach();
 
-  int fd = connect_with_retries(address);
-  if (fd < 0) return handle;
-  install_crash_handlers(fd);
+  platform::UniqueFd fd = connect_with_retries(address);
+  if (!fd) return handle;
+  // The crash handlers hold the connection for the rest of the process's life.
+  install_crash_handlers(fd.release());
   std::thread(keep_alive_loop).detach();
   handle.connected = true;
   return handle;

@@ -13,6 +13,7 @@
 #include "pdf/export_pages.hpp"
 #include "platform/folders.hpp"
 #include "platform/os_error.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace mervane::pdf {
 namespace {
@@ -32,10 +33,9 @@ std::string resolved_target(const std::string& target) {
 
 // Makes the rename itself survive a crash of the machine; a failure only costs that guarantee.
 void sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
+  const platform::UniqueFd fd(
+      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) (void)::fsync(fd.get());
 }
 
 }  // namespace

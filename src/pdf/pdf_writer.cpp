@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/os_error.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace mervane::pdf {
 namespace {
@@ -25,9 +26,6 @@ struct WriteFailure {
 class BufferedFile {
  public:
   explicit BufferedFile(int fd) : fd_(fd) {}
-  ~BufferedFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
   BufferedFile(const BufferedFile&) = delete;
   BufferedFile& operator=(const BufferedFile&) = delete;
 
@@ -59,10 +57,8 @@ class BufferedFile {
 
   void finish(bool sync) {
     flush();
-    if (sync && ::fsync(fd_) != 0) fail(errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) fail(errno);
+    if (sync && ::fsync(fd_.get()) != 0) fail(errno);
+    if (fd_.close() != 0) fail(errno);
   }
 
  private:
@@ -70,7 +66,7 @@ class BufferedFile {
 
   void write_all(const char* data, std::size_t size) {
     while (size > 0) {
-      const ssize_t done = ::write(fd_, data, size);
+      const ssize_t done = ::write(fd_.get(), data, size);
       if (done < 0) {
         if (errno == EINTR) continue;
         fail(errno);
@@ -80,7 +76,7 @@ class BufferedFile {
     }
   }
 
-  int fd_;
+  platform::UniqueFd fd_;
   std::array<char, 8192> buffer_{};
   std::size_t used_ = 0;
   std::uint64_t offset_ = 0;

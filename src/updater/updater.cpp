@@ -10,6 +10,7 @@
 #include "http/http_client.hpp"
 #include "log/log.hpp"
 #include "platform/os_error.hpp"
+#include "platform/unique_fd.hpp"
 #include "updater/minisign.hpp"
 #include "updater/semantic_version.hpp"
 #include "updater/update_manifest.hpp"
@@ -38,10 +39,8 @@ std::expected<http::Client, std::string> client_for(const CheckOptions& options,
 // A private file beside nothing else: the download is kept only until it is installed or refused.
 std::expected<fs::path, std::string> make_download_file(std::ofstream& out) {
   std::string pattern = (fs::temp_directory_path() / "mervane-update-XXXXXX").string();
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0)
+  if (!platform::UniqueFd(mkstemp(pattern.data())))
     return std::unexpected("cannot store the update package: " + platform::os_error_text(errno));
-  close(fd);
   out.open(pattern, std::ios::binary | std::ios::trunc);
   if (!out) return std::unexpected("cannot store the update package");
   return fs::path(pattern);

@@ -24,6 +24,7 @@
 
 #include "crash/bridge.hpp"
 #include "https_receiver.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -92,14 +93,15 @@ class CrashCapture : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   VictimRun run_victim(const std::string& mode, const std::string& dsn) {
-    int out[2];
-    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    int ends[2];
+    EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    mervane::platform::UniqueFd out_read(ends[0]), out_write(ends[1]);
     std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + dir_.string(), "MERVANE_TEST_DSN=" + dsn,
                                     "MERVANE_TEST_CA_FILE=" + (dir_ / "cert.pem").string(),
                                     "PATH=/usr/bin:/bin"};
     pid_t victim = fork();
     if (victim == 0) {
-      dup2(out[1], STDOUT_FILENO);
+      dup2(out_write.get(), STDOUT_FILENO);
       std::vector<char*> envp;
       for (auto& e : env) envp.push_back(e.data());
       envp.push_back(nullptr);
@@ -108,12 +110,12 @@ class CrashCapture : public ::testing::Test {
       execve(program.c_str(), argv, envp.data());
       _exit(127);
     }
-    close(out[1]);
+    out_write.reset();
     VictimRun run;
     std::string line;
     char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
+    while (read(out_read.get(), &c, 1) == 1 && c != '\n') line += c;
+    out_read.reset();
     std::sscanf(line.c_str(), "reporter %d", &run.reporter);
     waitpid(victim, &run.status, 0);
     const auto victim_end = std::chrono::steady_clock::now();
@@ -302,14 +304,14 @@ TEST_F(CrashCapture, PageEnvelopeIsUploadedAsGiven) {
 TEST_F(CrashCapture, PageEnvelopesWaitingForASilentServiceAreCapped) {
   // A service that takes connections but never answers holds the sending thread on its first
   // upload.
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  mervane::platform::UniqueFd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-  ASSERT_EQ(listen(listener, 8), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  ASSERT_EQ(bind(listener.get(), reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(listener.get(), 8), 0);
+  getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size);
   const std::string silent = "https://0123456789abcdef0123456789abcdef@127.0.0.1:" +
                              std::to_string(ntohs(address.sin_port)) + "/42";
   auto client = mervane::crash::Client::create({silent, "mervane@0.4.0", {}});
@@ -320,7 +322,7 @@ TEST_F(CrashCapture, PageEnvelopesWaitingForASilentServiceAreCapped) {
   EXPECT_GE(queued, mervane::crash::max_queued_envelopes);
   EXPECT_LE(queued, mervane::crash::max_queued_envelopes + 1);
   // Refused from now on: the queue drains quickly and the client can end.
-  close(listener);
+  listener.reset();
   (*client)->flush(20);
 }
 

@@ -19,14 +19,14 @@ HttpsReceiver::HttpsReceiver(const std::filesystem::path& cert, const std::files
   SSL_CTX_use_certificate_file(ctx, cert.c_str(), SSL_FILETYPE_PEM);
   SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM);
   context_ = ctx;
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listener_.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  listen(listener_, 8);
+  bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  listen(listener_.get(), 8);
   socklen_t size = sizeof address;
-  getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+  getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size);
   port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { serve(); });
 }
@@ -34,7 +34,6 @@ HttpsReceiver::HttpsReceiver(const std::filesystem::path& cert, const std::files
 HttpsReceiver::~HttpsReceiver() {
   stop_ = true;
   thread_.join();
-  close(listener_);
   SSL_CTX_free(static_cast<SSL_CTX*>(context_));
 }
 
@@ -45,14 +44,13 @@ std::vector<ReceivedRequest> HttpsReceiver::requests() const {
 
 void HttpsReceiver::serve() {
   while (!stop_) {
-    pollfd p{listener_, POLLIN, 0};
+    pollfd p{listener_.get(), POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
-    int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    const mervane::platform::UniqueFd fd(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!fd) continue;
     timeval limit{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    handle(fd);
-    close(fd);
+    setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    handle(fd.get());
   }
 }
 

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/unique_fd.hpp"
+
 struct ReceivedRequest {
   std::string method, target;
   std::map<std::string, std::string> headers;  // names lower-cased
@@ -27,7 +29,7 @@ class HttpsReceiver {
   void serve();
   void handle(int fd);
 
-  int listener_ = -1;
+  mervane::platform::UniqueFd listener_;
   int port_ = 0;
   int status_;
   void* context_ = nullptr;  // SSL_CTX

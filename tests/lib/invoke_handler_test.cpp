@@ -15,10 +15,12 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "platform/unique_fd.hpp"
 #include "testhost_process.hpp"
 
 namespace {
 
+using mervane::platform::UniqueFd;
 using mervane::testing::TestHostProcess;
 using nlohmann::json;
 using namespace std::chrono_literals;
@@ -274,12 +276,12 @@ TEST_F(InvokeHandlerTest, WindowCommandsAnswerWhileAProgramCommandRuns) {
   auto slow = std::async(std::launch::async, [&] {
     return host().call("read_pdf_base64", json{{"path", fifo.string()}}.dump());
   });
-  int writer = -1;  // opens once the host has the FIFO open for reading
-  for (int i = 0; i < 1000 && writer < 0; ++i) {
-    writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer < 0) std::this_thread::sleep_for(10ms);
+  UniqueFd writer;  // opens once the host has the FIFO open for reading
+  for (int i = 0; i < 1000 && !writer; ++i) {
+    writer.reset(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!writer) std::this_thread::sleep_for(10ms);
   }
-  ASSERT_GE(writer, 0) << "the host never opened the FIFO";
+  ASSERT_TRUE(writer) << "the host never opened the FIFO";
 
   auto queued = std::async(std::launch::async, [&] { return host().call("get_sort_config"); });
   auto window = std::async(std::launch::async, [&] {
@@ -288,8 +290,8 @@ TEST_F(InvokeHandlerTest, WindowCommandsAnswerWhileAProgramCommandRuns) {
   const bool window_answered = window.wait_for(10s) == std::future_status::ready;
   // Program commands still run one at a time, in arrival order.
   const bool queued_waited = queued.wait_for(300ms) == std::future_status::timeout;
-  ASSERT_EQ(::write(writer, "%PDF", 4), 4);
-  ::close(writer);
+  ASSERT_EQ(::write(writer.get(), "%PDF", 4), 4);
+  writer.reset();
 
   EXPECT_TRUE(window_answered) << "the window command waited for the program command";
   EXPECT_EQ(window.get().body, "false");
@@ -329,25 +331,24 @@ TEST_F(InvokeHandlerTest, ClosedKeepAliveConnectionsAreNotKept) {
   };
   // A browser's way: HTTP/1.1 keeps the connection open; the client drops it later.
   auto keep_alive_request = [&] {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(host().port()));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     const std::string request =
         "GET /test/window HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Test-Token: " + host().token() +
         "\r\n\r\n";
-    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+    ASSERT_EQ(::send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(request.size()));
     char buffer[4096];
     std::string answer;
     while (answer.find("\"restarts\"") == std::string::npos) {
-      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      const ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
       if (n <= 0) break;
       answer.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
   };
   keep_alive_request();
   std::this_thread::sleep_for(200ms);

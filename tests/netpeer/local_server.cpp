@@ -16,17 +16,17 @@
 namespace mervane::test {
 namespace {
 
-int listen_on_loopback(std::uint16_t& port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+platform::UniqueFd listen_on_loopback(std::uint16_t& port) {
+  platform::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
-    close(fd);
+  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(fd.get(), 16) != 0) {
     throw std::runtime_error("cannot listen on 127.0.0.1");
   }
   socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len);
   port = ntohs(addr.sin_port);
   return fd;
 }
@@ -86,8 +86,6 @@ LocalServer::LocalServer(Handler handler, Transport transport)
 LocalServer::~LocalServer() {
   stopping_ = true;
   thread_.join();
-  close(listen_fd_);
-  for (int fd : held_) close(fd);
   if (tls_) SSL_CTX_free(static_cast<SSL_CTX*>(tls_));
 }
 
@@ -103,14 +101,15 @@ std::vector<Request> LocalServer::requests() const {
 
 void LocalServer::serve() {
   while (!stopping_) {
-    pollfd p{listen_fd_, POLLIN, 0};
+    pollfd p{listen_fd_.get(), POLLIN, 0};
     if (poll(&p, 1, 50) <= 0) continue;
-    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) handle(fd);
+    platform::UniqueFd fd(accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (fd) handle(std::move(fd));
   }
 }
 
-void LocalServer::handle(int fd) {
+void LocalServer::handle(platform::UniqueFd connection) {
+  const int fd = connection.get();
   timeval limit{5, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   SSL* ssl = nullptr;
@@ -122,7 +121,6 @@ void LocalServer::handle(int fd) {
     if (accepted <= 0) {
       ERR_clear_error();
       SSL_free(ssl);
-      close(fd);
       return;
     }
   }
@@ -171,7 +169,7 @@ void LocalServer::handle(int fd) {
   const Reply reply = handler_(request);
   if (reply.never_answer) {
     if (ssl) SSL_free(ssl);  // keeps the descriptor open
-    held_.push_back(fd);
+    held_.push_back(std::move(connection));
     return;
   }
   std::string out =
@@ -185,12 +183,11 @@ void LocalServer::handle(int fd) {
     SSL_shutdown(ssl);
     SSL_free(ssl);
   }
-  close(fd);
 }
 
 std::uint16_t closed_port() {
   std::uint16_t port = 0;
-  close(listen_on_loopback(port));
+  listen_on_loopback(port);  // closed again at once
   return port;
 }
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/unique_fd.hpp"
+
 namespace mervane::test {
 
 struct Request {
@@ -48,17 +50,17 @@ class LocalServer {
 
  private:
   void serve();
-  void handle(int fd);
+  void handle(platform::UniqueFd connection);
 
   Handler handler_;
   Transport transport_;
-  int listen_fd_ = -1;
+  platform::UniqueFd listen_fd_;
   std::uint16_t port_ = 0;
   void* tls_ = nullptr;  // SSL_CTX
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::vector<Request> requests_;
-  std::vector<int> held_;  // connections left unanswered
+  std::vector<platform::UniqueFd> held_;  // connections left unanswered
   std::thread thread_;
 };
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/unique_fd.hpp"
+
 namespace mervane::platform {
 namespace {
 
@@ -60,22 +62,23 @@ TEST(ChildProcess, PastTheTimeLimitTheChildAndWhatItStartedAreKilled) {
 }
 
 TEST(ChildProcess, EndsWithTheProcessThatStartedIt) {
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  UniqueFd report_read(ends[0]), report_write(ends[1]);
   const pid_t parent = ::fork();
   ASSERT_GE(parent, 0);
   if (parent == 0) {
     // The stand-in for the application: starts a long-running tool, then is killed.
     auto child = ChildProcess::start("/bin/sleep", {"30"});
     const pid_t pid = child ? child->pid() : -1;
-    [[maybe_unused]] auto written = ::write(report[1], &pid, sizeof pid);
+    [[maybe_unused]] auto written = ::write(report_write.get(), &pid, sizeof pid);
     ::pause();
     ::_exit(0);
   }
-  ::close(report[1]);
+  report_write.reset();
   pid_t tool = -1;
-  ASSERT_EQ(::read(report[0], &tool, sizeof tool), static_cast<ssize_t>(sizeof tool));
-  ::close(report[0]);
+  ASSERT_EQ(::read(report_read.get(), &tool, sizeof tool), static_cast<ssize_t>(sizeof tool));
+  report_read.reset();
   ASSERT_GT(tool, 0);
   EXPECT_TRUE(runs(tool));
 

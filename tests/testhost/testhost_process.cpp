@@ -18,14 +18,13 @@
 namespace mervane::testing {
 namespace {
 
-int connect_to(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+platform::UniqueFd connect_to(int port) {
+  platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     throw std::runtime_error("cannot connect to the test host");
   }
   return fd;
@@ -56,16 +55,15 @@ std::string dechunk(const std::string& body) {
 }
 
 HttpResponse round_trip(int port, const std::string& request) {
-  const int fd = connect_to(port);
-  send_all(fd, request);
+  const platform::UniqueFd fd = connect_to(port);
+  send_all(fd.get(), request);
   std::string raw;
   char buffer[65536];
   while (true) {
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    const ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
     if (n <= 0) break;
     raw.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   HttpResponse response;
   const auto head_end = raw.find("\r\n\r\n");
   if (raw.size() < 12 || head_end == std::string::npos) return response;
@@ -90,11 +88,12 @@ TestHostProcess::TestHostProcess(std::vector<std::pair<std::string, std::string>
   }
   std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
 
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  platform::UniqueFd out_read(ends[0]), out_write(ends[1]);
   pid_ = ::fork();
   if (pid_ == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(out_write.get(), STDOUT_FILENO);
     ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (home_ / "runtime").c_str(), 1);
@@ -105,12 +104,14 @@ TestHostProcess::TestHostProcess(std::vector<std::pair<std::string, std::string>
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  ::close(out[1]);
+  out_write.reset();
   std::string line;
   char c;
-  pollfd waiting{out[0], POLLIN, 0};
-  while (::poll(&waiting, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  ::close(out[0]);
+  pollfd waiting{out_read.get(), POLLIN, 0};
+  while (::poll(&waiting, 1, 10000) > 0 && ::read(out_read.get(), &c, 1) == 1 && c != '\n') {
+    line += c;
+  }
+  out_read.reset();
   // http://127.0.0.1:PORT/?token=TOKEN
   const auto colon = line.rfind(':');
   const auto token_at = line.find("token=");
@@ -161,22 +162,23 @@ std::vector<std::string> TestHostProcess::log_records() const {
   return records;
 }
 
-int TestHostProcess::open_events() const {
-  const int fd = connect_to(port_);
-  send_all(fd, "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Test-Token: " + token_ + "\r\n\r\n");
+platform::UniqueFd TestHostProcess::open_events() const {
+  platform::UniqueFd fd = connect_to(port_);
+  send_all(fd.get(),
+           "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Test-Token: " + token_ + "\r\n\r\n");
   // Wait for the stream's opening comment, so events sent next are not lost.
   std::string head;
   char buffer[4096];
-  pollfd waiting{fd, POLLIN, 0};
+  pollfd waiting{fd.get(), POLLIN, 0};
   while (head.find(": connected") == std::string::npos && ::poll(&waiting, 1, 5000) > 0) {
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    const ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
     if (n <= 0) break;
     head.append(buffer, static_cast<std::size_t>(n));
   }
   return fd;
 }
 
-std::string TestHostProcess::read_for(int fd, int millis) const {
+std::string TestHostProcess::read_for(platform::UniqueFd fd, int millis) const {
   std::string text;
   char buffer[4096];
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
@@ -185,13 +187,12 @@ std::string TestHostProcess::read_for(int fd, int millis) const {
                           end - std::chrono::steady_clock::now())
                           .count();
     if (left <= 0) break;
-    pollfd waiting{fd, POLLIN, 0};
+    pollfd waiting{fd.get(), POLLIN, 0};
     if (::poll(&waiting, 1, static_cast<int>(left)) <= 0) break;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    const ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
     if (n <= 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return text;
 }
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/unique_fd.hpp"
+
 namespace mervane::testing {
 
 struct HttpResponse {
@@ -43,8 +45,8 @@ class TestHostProcess {
   int pid() const { return pid_; }
 
  private:
-  int open_events() const;
-  std::string read_for(int fd, int millis) const;
+  platform::UniqueFd open_events() const;
+  std::string read_for(platform::UniqueFd fd, int millis) const;
 
   std::filesystem::path home_;
   int pid_ = -1;
@@ -54,9 +56,9 @@ class TestHostProcess {
 
 template <class Trigger>
 std::string TestHostProcess::events_during(int millis, Trigger trigger) const {
-  const int fd = open_events();
+  platform::UniqueFd fd = open_events();
   trigger();
-  return read_for(fd, millis);
+  return read_for(std::move(fd), millis);
 }
 
 }  // namespace mervane::testing
