@@ -88,6 +88,8 @@ export async function startWindow(app, args = []) {
   };
   return {
     session,
+    /** The process id of WebKitWebDriver, whose child the application is. */
+    driverPid: driver.pid,
     webdriver,
     find,
     text: (id) => webdriver("GET", `${session}/element/${id}/text`),

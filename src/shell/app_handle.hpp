@@ -6,6 +6,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <utility>
 
 #include "appcontext/application_context.hpp"
 #include "shell/file_dialogs.hpp"
@@ -20,9 +21,16 @@ class AppHandle {
 
   virtual const appcontext::ApplicationContext& context() const = 0;
 
-  // Sends `event` with `payload` to every listener of the page. Any thread; false when there is
-  // no page to send it to.
-  virtual bool emit(std::string_view event, const nlohmann::json& payload) = 0;
+  // Told whether a listener of the page took an event.
+  using EventTaken = std::function<void(bool taken)>;
+
+  // Sends `event` with `payload` to every listener of the page. Any thread. `taken`, when given,
+  // is told once, on the main thread, whether the page had a listener for the event: false also
+  // when there is no page, or when the page could not run its listeners. The test host's page
+  // answers nothing back, so there it is never told.
+  void emit(std::string_view event, const nlohmann::json& payload, EventTaken taken = nullptr) {
+    send_event(event, payload, std::move(taken));
+  }
 
   virtual FileDialogs& file_dialogs() = 0;
   virtual StateRegistry& state() = 0;
@@ -38,6 +46,11 @@ class AppHandle {
 
   // Ends the event loop (the window is gone); the process then exits with code 0.
   virtual void exit_loop() = 0;
+
+ private:
+  // What emit() does.
+  virtual void send_event(std::string_view event, const nlohmann::json& payload,
+                          EventTaken taken) = 0;
 };
 
 }  // namespace mervane::shell

@@ -6,8 +6,8 @@
 namespace mervane::shell {
 
 std::string event_dispatch_script(std::string_view event, const nlohmann::json& payload) {
-  return "window.__MERVANE__ && window.__MERVANE__.dispatch(" + nlohmann::json(event).dump() +
-         ", " + payload.dump() + ");";
+  return "window.__MERVANE__?.dispatch(" + nlohmann::json(event).dump() + ", " + payload.dump() +
+         ") === true;";
 }
 
 std::string inject_scripts_into_html(std::string html, std::string_view scripts) {

@@ -5,17 +5,14 @@
   const recentEvents = [];
   let nextId = 1;
 
+  // Delivers an event to its listeners; answers whether there was any (the shell closes the
+  // window itself when a close request finds none).
   function dispatch(event, payload) {
     // Kept for diagnostics and tests; listeners registered later do not get these.
     recentEvents.push({ event, payload });
     if (recentEvents.length > 50) recentEvents.shift();
     const handlers = listeners.get(event);
-    if (!handlers || handlers.size === 0) {
-      // Nobody on the page can refuse the close request: close, as a page without the
-      // listener would expect.
-      if (event === "close-requested") invoke("plugin:window|destroy").catch(console.error);
-      return;
-    }
+    if (!handlers || handlers.size === 0) return false;
     for (const handler of [...handlers.values()]) {
       try {
         handler(payload);
@@ -23,6 +20,7 @@
         console.error(error);
       }
     }
+    return true;
   }
 
   async function invoke(cmd, args = {}) {

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <future>
+#include <memory>
 #include <optional>
 
 #include "appcontext/serve_asset.hpp"
@@ -39,23 +40,62 @@ std::string read_stream(GInputStream* stream) {
   return out;
 }
 
+void delete_string(gpointer text) {
+  delete static_cast<std::string*>(text);
+}
+
 void finish_request(WebKitURISchemeRequest* request, int status, const std::string& type,
                     std::string body) {
   auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
+  g_autoptr(GBytes) bytes =
+      g_bytes_new_with_free_func(owned->data(), owned->size(), delete_string, owned);
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  // The response takes the headers over.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kOrigin).c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+}
+
+// Answers a page call on the main thread and gives up the reference its request was kept by.
+void answer_page_call(WebKitURISchemeRequest* kept, CommandResult result) {
+  g_autoptr(WebKitURISchemeRequest) request = kept;
+  auto answer = http_answer(std::move(result));
+  finish_request(request, answer.status, "application/json", std::move(answer.body));
+}
+
+// A filter for the extensions in both cases: file names on Linux are case-sensitive, and "*.PDF"
+// files are PDFs too.
+GtkFileFilter* file_filter(const FileFilter& filter) {
+  GtkFileFilter* made = gtk_file_filter_new();
+  gtk_file_filter_set_name(made, filter.name.c_str());
+  for (const auto& extension : filter.extensions) {
+    std::string lower = extension, upper = extension;
+    for (auto& c : lower) c = static_cast<char>(g_ascii_tolower(c));
+    for (auto& c : upper) c = static_cast<char>(g_ascii_toupper(c));
+    gtk_file_filter_add_pattern(made, ("*." + lower).c_str());
+    if (upper != lower) gtk_file_filter_add_pattern(made, ("*." + upper).c_str());
+  }
+  return made;
+}
+
+// The chosen file as a local path, or as a URL when it has none.
+std::optional<FileDialogItem> chosen_item(GtkFileChooser* chooser) {
+  g_autoptr(GFile) file = gtk_file_chooser_get_file(chooser);
+  if (file == nullptr) return std::nullopt;
+  FileDialogItem item;
+  g_autofree char* path = g_file_get_path(file);
+  if (path != nullptr) {
+    item.path = path;
+  } else {
+    g_autofree char* uri = g_file_get_uri(file);
+    item.url = uri;
+  }
+  return item;
 }
 
 // GTK's native file chooser, driven on the main thread while the asking task waits.
@@ -75,52 +115,27 @@ class GtkFileDialogs final : public FileDialogs {
 
   static void open(const FileDialogRequest& request, Answer answer) {
     const bool save = request.kind == FileDialogKind::save_file;
+    // Kept until it answers (on_response).
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         nullptr, nullptr, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
         nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     for (const auto& filter : request.filters) {
-      GtkFileFilter* f = gtk_file_filter_new();
-      gtk_file_filter_set_name(f, filter.name.c_str());
-      for (const auto& extension : filter.extensions) {
-        // File names on Linux are case-sensitive; "*.PDF" files are PDFs too.
-        std::string lower = extension, upper = extension;
-        for (auto& c : lower) c = static_cast<char>(g_ascii_tolower(c));
-        for (auto& c : upper) c = static_cast<char>(g_ascii_toupper(c));
-        gtk_file_filter_add_pattern(f, ("*." + lower).c_str());
-        if (upper != lower) gtk_file_filter_add_pattern(f, ("*." + upper).c_str());
-      }
-      gtk_file_chooser_add_filter(chooser, f);
+      gtk_file_chooser_add_filter(chooser, file_filter(filter));
     }
     if (save) {
       gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
       if (request.file_name) gtk_file_chooser_set_current_name(chooser, request.file_name->c_str());
     }
-    auto* held = new Answer(std::move(answer));
-    g_signal_connect(dialog, "response",
-                     G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
-                       std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
-                       std::optional<FileDialogItem> item;
-                       if (response == GTK_RESPONSE_ACCEPT) {
-                         GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(d));
-                         if (file != nullptr) {
-                           item = FileDialogItem{};
-                           if (char* path = g_file_get_path(file)) {
-                             item->path = path;
-                             g_free(path);
-                           } else {
-                             char* uri = g_file_get_uri(file);
-                             item->url = uri;
-                             g_free(uri);
-                           }
-                           g_object_unref(file);
-                         }
-                       }
-                       (*answer)->set_value(std::move(item));
-                       g_object_unref(d);
-                     }),
-                     held);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_response), new Answer(std::move(answer)));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  }
+
+  static void on_response(GtkNativeDialog* native, gint response, gpointer data) {
+    g_autoptr(GObject) dialog = G_OBJECT(native);
+    const std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
+    (*answer)->set_value(response == GTK_RESPONSE_ACCEPT ? chosen_item(GTK_FILE_CHOOSER(native))
+                                                         : std::nullopt);
   }
 
   MainLoopApp& app_;
@@ -149,8 +164,12 @@ struct WebviewApp::Impl final : WindowControl {
   std::optional<std::filesystem::path> state_file;
   // Events sent while the page is (re)loading wait for it: before its document exists there is
   // no bridge to receive them, and a start-up event would be lost on a slow first load.
+  struct PendingEvent {
+    std::string script;
+    EventTaken taken;
+  };
   bool page_ready = false;
-  std::vector<std::string> pending_events;
+  std::vector<PendingEvent> pending_events;
 
   Impl(WebviewApp& owner, PluginRegistry& registry, InvokeHandler handler, WebviewOptions opts)
       : app(owner),
@@ -178,8 +197,11 @@ struct WebviewApp::Impl final : WindowControl {
     }
   }
   void request_close() override {
-    // The page decides (unsaved changes); a page that cannot answer must not trap the user.
-    if (!app.emit(kCloseRequestedEvent, nullptr)) destroy();
+    // A listener of the page decides (unsaved changes) and destroys the window itself. Without
+    // one, or without a page able to answer, nothing else would: the window closes at once.
+    app.emit(kCloseRequestedEvent, nullptr, [this](bool taken) {
+      if (!taken) destroy();
+    });
   }
   void destroy() override {
     if (!window) return;
@@ -274,21 +296,16 @@ struct WebviewApp::Impl final : WindowControl {
     auto data_dir = platform::local_data_dir();
     const std::filesystem::path base = data_dir ? *data_dir / identifier : "/tmp";
     // Persistent data so the page's storage survives restarts and kills.
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+    g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
         "base-data-directory", (base / "webview").c_str(), "base-cache-directory",
         (base / "webview-cache").c_str(), nullptr);
     web_context = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
     // The page renders untrusted PDFs: keep the web process in its sandbox.
     webkit_web_context_set_sandbox_enabled(web_context, TRUE);
     webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
-    webkit_web_context_register_uri_scheme(
-        web_context, "app",
-        +[](WebKitURISchemeRequest* request, gpointer data) {
-          static_cast<Impl*>(data)->on_app_request(request);
-        },
-        this, nullptr);
+    webkit_web_context_register_uri_scheme(web_context, "app", on_app_scheme_request, this,
+                                           nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
     // Secure and CORS-enabled, never "local": local would break module scripts.
     webkit_security_manager_register_uri_scheme_as_secure(security, "app");
@@ -296,29 +313,8 @@ struct WebviewApp::Impl final : WindowControl {
 
     if (options.automation) {
       webkit_web_context_set_automation_allowed(web_context, TRUE);
-      g_signal_connect(
-          web_context, "automation-started",
-          G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-            static_cast<Impl*>(data)->on_automation_started(session);
-          }),
-          this);
+      g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);
     }
-  }
-
-  void on_automation_started(WebKitAutomationSession* session) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, "mervane");
-    const auto& v = app.context().package_info.version;
-    webkit_application_info_set_version(info, static_cast<guint64>(v.major),
-                                        static_cast<guint64>(v.minor),
-                                        static_cast<guint64>(v.patch));
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view",
-                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
-                       return static_cast<Impl*>(data)->view;
-                     }),
-                     this);
   }
 
   void create_window() {
@@ -336,18 +332,16 @@ struct WebviewApp::Impl final : WindowControl {
     normal.width = cfg.width;
     normal.height = cfg.height;
 
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
     const std::string scripts = std::string(page_bridge_script()) + "\n" + plugins.page_scripts();
-    WebKitUserScript* script =
+    g_autoptr(WebKitUserScript) script =
         webkit_user_script_new(scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
 
     view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content,
         "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
-    g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, MERVANE_DEVELOPER_TOOLS);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -356,7 +350,8 @@ struct WebviewApp::Impl final : WindowControl {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings,
                                                                 options.automation ? TRUE : FALSE);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    connect_signals();
+    connect_window_signals();
+    connect_view_signals();
 
     state_file = window_state_path(app.context().config.identifier);
     restore_state();
@@ -366,7 +361,7 @@ struct WebviewApp::Impl final : WindowControl {
 
   void set_icon() {
     const auto png = app.context().default_window_icon_png;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
     if (loader == nullptr) return;
     if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) &&
         gdk_pixbuf_loader_close(loader, nullptr)) {
@@ -374,130 +369,95 @@ struct WebviewApp::Impl final : WindowControl {
         gtk_window_set_icon(GTK_WINDOW(window), icon);
       }
     }
-    g_object_unref(loader);
   }
 
-  void connect_signals() {
-    g_signal_connect(window, "delete-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
-                       static_cast<Impl*>(data)->request_close();
-                       return TRUE;
-                     }),
-                     this);
-    g_signal_connect(
-        window, "window-state-event",
-        G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer data) -> gboolean {
-          auto* self = static_cast<Impl*>(data);
-          const auto state = event->new_window_state;
-          self->maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-          self->minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-          self->fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-          return FALSE;
-        }),
-        this);
-    g_signal_connect(window, "configure-event",
-                     G_CALLBACK(+[](GtkWidget* w, GdkEventConfigure*, gpointer data) -> gboolean {
-                       auto* self = static_cast<Impl*>(data);
-                       if (!self->maximized && !self->fullscreen) {
-                         gtk_window_get_size(GTK_WINDOW(w), &self->normal.width,
-                                             &self->normal.height);
-                         gtk_window_get_position(GTK_WINDOW(w), &self->normal.x, &self->normal.y);
-                       }
-                       return FALSE;
-                     }),
-                     this);
-    g_signal_connect(view, "button-press-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer data) -> gboolean {
-                       static_cast<Impl*>(data)->last_press = *event;
-                       return FALSE;
-                     }),
-                     this);
-    g_signal_connect(view, "decide-policy",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
-                                    WebKitPolicyDecisionType type, gpointer) -> gboolean {
-                       return decide_policy(decision, type);
-                     }),
-                     nullptr);
-    g_signal_connect(
-        view, "create",
-        G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action, gpointer) -> GtkWidget* {
-          const char* uri =
-              webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-          if (uri && opens_outside(uri)) (void)open_with_default_handler(uri);
-          return nullptr;
-        }),
-        nullptr);
-    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
-                       static_cast<Impl*>(data)->destroy();
-                     }),
-                     this);
-    g_signal_connect(view, "drag-drop",
-                     G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* context, gint, gint,
-                                    guint time, gpointer) -> gboolean {
-                       // Drags from inside the page stay the page's business.
-                       if (gtk_drag_get_source_widget(context) != nullptr) return FALSE;
-                       gtk_drag_get_data(widget, context,
-                                         gdk_atom_intern_static_string("text/uri-list"), time);
-                       return TRUE;
-                     }),
-                     nullptr);
-    g_signal_connect(view, "drag-data-received",
-                     G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* context, gint x, gint y,
-                                    GtkSelectionData* data, guint, guint time, gpointer self) {
-                       if (gtk_drag_get_source_widget(context) != nullptr) return;
-                       static_cast<Impl*>(self)->on_files_dropped(data, x, y);
-                       gtk_drag_finish(context, TRUE, FALSE, time);
-                       // WebKit would otherwise navigate to the dropped file.
-                       g_signal_stop_emission_by_name(widget, "drag-data-received");
-                     }),
-                     this);
-    g_signal_connect(view, "load-changed",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                       auto* self = static_cast<Impl*>(data);
-                       if (event == WEBKIT_LOAD_STARTED) self->page_ready = false;
-                       if (event == WEBKIT_LOAD_FINISHED) {
-                         self->page_ready = true;
-                         for (const auto& script : std::exchange(self->pending_events, {})) {
-                           self->run_script(script);
-                         }
-                       }
-                     }),
-                     this);
-    g_signal_connect(
-        view, "load-failed",
-        G_CALLBACK(
-            +[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) -> gboolean {
-              log::warn("app_lib", std::string("failed to load ") + uri + ": " + error->message);
-              return FALSE;
-            }),
-        nullptr);
-    g_signal_connect(
-        view, "web-process-terminated",
-        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
-          log::error("app_lib", "the page's web process ended (reason " +
-                                    std::to_string(static_cast<int>(reason)) + ")");
-        }),
-        nullptr);
-    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                       auto* self = static_cast<Impl*>(data);
-                       self->window = nullptr;
-                       self->view = nullptr;
-                       self->app.exit_loop();
-                     }),
-                     this);
+  void connect_window_signals() {
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), this);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state_event), this);
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure_event), this);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), this);
   }
 
-  void run_script(const std::string& script) {
-    if (view == nullptr) return;
-    if (!page_ready) {
-      pending_events.push_back(script);
+  void connect_view_signals() {
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
+    g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), nullptr);
+    g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                     nullptr);
+  }
+
+  // --- events to the page ------------------------------------------------------------------
+  void dispatch_event(std::string script, EventTaken taken) {
+    if (view == nullptr) {
+      if (taken) taken(false);
       return;
     }
+    if (!page_ready) {
+      pending_events.push_back({std::move(script), std::move(taken)});
+      return;
+    }
+    // The dispatch answers whether a listener took the event; on_event_dispatched passes it on.
+    auto* answer = taken ? new EventTaken(std::move(taken)) : nullptr;
     webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+                                        nullptr, nullptr, nullptr,
+                                        answer ? on_event_dispatched : nullptr, answer);
   }
 
-  static gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  static void on_event_dispatched(GObject* source, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<EventTaken> taken(static_cast<EventTaken*>(data));
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(JSCValue) value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    // A page that could not run the dispatch (its process ended, or it has no bridge) has no
+    // listener either.
+    (*taken)(value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value));
+  }
+
+  // --- signal handlers (`data` is the Impl where one is passed) ------------------------------
+  static Impl& self(gpointer data) { return *static_cast<Impl*>(data); }
+
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+    self(data).request_close();
+    return TRUE;  // the window goes through destroy() only
+  }
+
+  static gboolean on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    Impl& impl = self(data);
+    const auto state = event->new_window_state;
+    impl.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    impl.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    impl.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    return FALSE;
+  }
+
+  static gboolean on_configure_event(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+    Impl& impl = self(data);
+    if (!impl.maximized && !impl.fullscreen) {
+      gtk_window_get_size(GTK_WINDOW(widget), &impl.normal.width, &impl.normal.height);
+      gtk_window_get_position(GTK_WINDOW(widget), &impl.normal.x, &impl.normal.y);
+    }
+    return FALSE;
+  }
+
+  static void on_window_destroyed(GtkWidget*, gpointer data) {
+    Impl& impl = self(data);
+    impl.window = nullptr;
+    impl.view = nullptr;
+    impl.app.exit_loop();
+  }
+
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    self(data).last_press = *event;
+    return FALSE;
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action =
@@ -515,16 +475,83 @@ struct WebviewApp::Impl final : WindowControl {
     return TRUE;
   }
 
+  // A new window the page asks for: links to the outside open in the desktop's handler, and no
+  // window is made.
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri && opens_outside(uri)) (void)open_with_default_handler(uri);
+    return nullptr;
+  }
+
+  static void on_view_close(WebKitWebView*, gpointer data) { self(data).destroy(); }
+
+  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
+                               gpointer) {
+    // Drags from inside the page stay the page's business.
+    if (gtk_drag_get_source_widget(context) != nullptr) return FALSE;
+    gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
+    return TRUE;
+  }
+
+  static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                    GtkSelectionData* selection, guint, guint time, gpointer data) {
+    if (gtk_drag_get_source_widget(context) != nullptr) return;
+    self(data).on_files_dropped(selection, x, y);
+    gtk_drag_finish(context, TRUE, FALSE, time);
+    // WebKit would otherwise navigate to the dropped file.
+    g_signal_stop_emission_by_name(widget, "drag-data-received");
+  }
+
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    Impl& impl = self(data);
+    if (event == WEBKIT_LOAD_STARTED) impl.page_ready = false;
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    impl.page_ready = true;
+    for (auto& pending : std::exchange(impl.pending_events, {})) {
+      impl.dispatch_event(std::move(pending.script), std::move(pending.taken));
+    }
+  }
+
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                 gpointer) {
+    log::warn("app_lib", std::string("failed to load ") + uri + ": " + error->message);
+    return FALSE;
+  }
+
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer) {
+    log::error("app_lib", "the page's web process ended (reason " +
+                              std::to_string(static_cast<int>(reason)) + ")");
+  }
+
+  static void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    self(data).on_app_request(request);
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer data) {
+    Impl& impl = self(data);
+    g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "mervane");
+    const auto& v = impl.app.context().package_info.version;
+    webkit_application_info_set_version(info, static_cast<guint64>(v.major),
+                                        static_cast<guint64>(v.minor),
+                                        static_cast<guint64>(v.patch));
+    webkit_automation_session_set_application_info(session, info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
+  }
+
+  static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
+    return self(data).view;
+  }
+
+  // --- dropped files -------------------------------------------------------------------------
   void on_files_dropped(GtkSelectionData* data, gint x, gint y) {
     nlohmann::json paths = nlohmann::json::array();
-    if (gchar** uris = gtk_selection_data_get_uris(data)) {
-      for (gchar** uri = uris; *uri != nullptr; ++uri) {
-        if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-          paths.push_back(common::to_valid_utf8(path));
-          g_free(path);
-        }
-      }
-      g_strfreev(uris);
+    g_auto(GStrv) uris = gtk_selection_data_get_uris(data);
+    for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
+      g_autofree gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
+      if (path != nullptr) paths.push_back(common::to_valid_utf8(path));
     }
     if (paths.empty()) return;
     app.emit(kFileDropEvent, {{"paths", paths}, {"position", {{"x", x}, {"y", y}}}});
@@ -549,9 +576,8 @@ struct WebviewApp::Impl final : WindowControl {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
     const char* type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
     const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-    GInputStream* body_stream = webkit_uri_scheme_request_get_http_body(request);
+    g_autoptr(GInputStream) body_stream = webkit_uri_scheme_request_get_http_body(request);
     std::string body = read_stream(body_stream);
-    if (body_stream) g_object_unref(body_stream);
 
     const std::string name =
         appcontext::percent_decode(encoded_name.substr(0, encoded_name.find_first_of("?#")));
@@ -562,12 +588,11 @@ struct WebviewApp::Impl final : WindowControl {
     }
     const bool local = origin == nullptr || std::string_view(origin) == kOrigin;
     PageCall call{name, std::move(*arguments), appcontext::Caller{local, label(), label()}};
-    g_object_ref(request);
-    channel.handle(std::move(call), [request, &app = app](CommandResult result) {
-      app.run_on_main([request, result = std::move(result)]() mutable {
-        auto answer = http_answer(std::move(result));
-        finish_request(request, answer.status, "application/json", std::move(answer.body));
-        g_object_unref(request);
+    // Kept until answer_page_call answers it on the main thread.
+    auto* kept = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+    channel.handle(std::move(call), [kept, &app = app](CommandResult result) {
+      app.run_on_main([kept, result = std::move(result)]() mutable {
+        answer_page_call(kept, std::move(result));
       });
     });
   }
@@ -580,23 +605,30 @@ WebviewApp::WebviewApp(const appcontext::ApplicationContext& context, PluginRegi
 
 WebviewApp::~WebviewApp() = default;
 
+namespace {
+
+struct Start {
+  WebviewApp* app;
+  WebviewApp::SetupHook setup;
+  std::expected<void, std::string> result;
+};
+
+// Runs the set-up once the loop runs; a failed set-up ends the loop.
+gboolean run_setup(gpointer data) {
+  auto* start = static_cast<Start*>(data);
+  start->result = start->setup(*start->app);
+  if (!start->result) start->app->exit_loop();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
 std::expected<void, std::string> WebviewApp::run(SetupHook setup) {
   impl_->create_web_context();
   impl_->create_window();
 
-  struct Start {
-    WebviewApp* app;
-    SetupHook setup;
-    std::expected<void, std::string> result;
-  } start{this, std::move(setup), {}};
-  g_idle_add(
-      +[](gpointer data) -> gboolean {
-        auto* s = static_cast<Start*>(data);
-        s->result = s->setup(*s->app);
-        if (!s->result) s->app->exit_loop();
-        return G_SOURCE_REMOVE;
-      },
-      &start);
+  Start start{this, std::move(setup), {}};
+  g_idle_add(run_setup, &start);
   impl_->loop_running = true;
   gtk_main();
   impl_->loop_running = false;
@@ -616,10 +648,11 @@ void WebviewApp::restore_window_state() {
   impl_->restore_state();
 }
 
-bool WebviewApp::emit(std::string_view event, const nlohmann::json& payload) {
-  const std::string script = event_dispatch_script(event, payload);
-  run_on_main([this, script]() { impl_->run_script(script); });
-  return true;
+void WebviewApp::send_event(std::string_view event, const nlohmann::json& payload,
+                            EventTaken taken) {
+  run_on_main([this, script = event_dispatch_script(event, payload), taken = std::move(taken)]() {
+    impl_->dispatch_event(script, taken);
+  });
 }
 
 FileDialogs& WebviewApp::file_dialogs() {
@@ -639,11 +672,9 @@ void WebviewApp::exit_loop() {
 }
 
 std::expected<void, std::string> open_with_default_handler(const std::string& uri) {
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-    std::string message = error ? error->message : "cannot open " + uri;
-    g_clear_error(&error);
-    return std::unexpected(message);
+    return std::unexpected(error ? std::string(error->message) : "cannot open " + uri);
   }
   return {};
 }

@@ -1,7 +1,9 @@
 // The application's window: one undecorated GtkWindow holding one WebKitWebView that shows the
 // embedded page from app://localhost/, answers the page's calls at app://localhost/ipc/<name>
 // through the command channel, and delivers events by running the page bridge's dispatch.
-// Everything here runs on the main thread except the file dialogs' waiting and emit().
+// Everything here runs on the main thread except the file dialogs' waiting and emit(). A close
+// request (the window manager's close button, or the page's own) goes to the page's listener,
+// which decides; with no listener, or no page able to answer, the window closes at once.
 #pragma once
 
 #include <expected>
@@ -44,7 +46,6 @@ class WebviewApp final : public MainLoopApp {
   void save_window_state();
   void restore_window_state();
 
-  bool emit(std::string_view event, const nlohmann::json& payload) override;
   FileDialogs& file_dialogs() override;
   WindowControl* window(std::string_view label) override;
   void exit_loop() override;
@@ -52,6 +53,8 @@ class WebviewApp final : public MainLoopApp {
   struct Impl;
 
  private:
+  void send_event(std::string_view event, const nlohmann::json& payload, EventTaken taken) override;
+
   std::unique_ptr<Impl> impl_;
 };
 

@@ -49,7 +49,7 @@ class FileSizeLimit {
 class NoApp : public shell::AppHandle {
  public:
   const appcontext::ApplicationContext& context() const override { std::abort(); }
-  bool emit(std::string_view, const nlohmann::json&) override { std::abort(); }
+  void send_event(std::string_view, const nlohmann::json&, EventTaken) override { std::abort(); }
   shell::FileDialogs& file_dialogs() override { std::abort(); }
   shell::StateRegistry& state() override { std::abort(); }
   shell::WindowControl* window(std::string_view) override { std::abort(); }

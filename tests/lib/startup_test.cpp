@@ -17,11 +17,10 @@ using namespace mervane;
 class RecordingApp : public shell::AppHandle {
  public:
   const appcontext::ApplicationContext& context() const override { std::abort(); }
-  bool emit(std::string_view event, const nlohmann::json& payload) override {
+  void send_event(std::string_view event, const nlohmann::json& payload, EventTaken) override {
     std::lock_guard lock(mutex);
     events.emplace_back(std::string(event), payload);
     at = std::chrono::steady_clock::now();
-    return true;
   }
   shell::FileDialogs& file_dialogs() override { std::abort(); }
   shell::StateRegistry& state() override { return registry; }

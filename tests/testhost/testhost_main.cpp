@@ -154,7 +154,8 @@ class TestHost : public shell::MainLoopApp {
   TestHost(const appcontext::ApplicationContext& context, GMainLoop* loop)
       : MainLoopApp(context), loop_(loop) {}
 
-  bool emit(std::string_view event, const json& payload) override {
+  // The page's answer does not come back over server-sent events: `taken` is never told.
+  void send_event(std::string_view event, const json& payload, EventTaken) override {
     const std::string chunk =
         "data: " + json{{"event", event}, {"payload", payload}}.dump() + "\n\n";
     run_on_main([this, chunk]() {
@@ -164,7 +165,6 @@ class TestHost : public shell::MainLoopApp {
         soup_server_message_unpause(client);
       }
     });
-    return true;
   }
   shell::FileDialogs& file_dialogs() override { return dialogs_; }
   shell::WindowControl* window(std::string_view label) override {

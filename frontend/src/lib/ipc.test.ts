@@ -63,3 +63,27 @@ describe("listen", () => {
     expect(handler).toHaveBeenCalledTimes(1);
   });
 });
+
+describe("the bridge's dispatch", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it("answers whether a listener took the event and leaves an unheard close request to the shell", () => {
+    const fetchMock = vi.fn(async () => new Response("null", { status: 200 }));
+    vi.stubGlobal("fetch", fetchMock);
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const dispatch = (event: string) => window.__MERVANE__?.dispatch?.(event, null);
+    expect(dispatch("close-requested")).toBe(false);
+    const stop = listen("close-requested", () => {
+      throw new Error("a failing listener still took the event");
+    });
+    expect(dispatch("close-requested")).toBe(true);
+    expect(dispatch("file-drop")).toBe(false);
+    stop();
+    expect(dispatch("close-requested")).toBe(false);
+    // The shell closes the window when nobody listens; the page asks for nothing itself.
+    expect(fetchMock).not.toHaveBeenCalled();
+  });
+});

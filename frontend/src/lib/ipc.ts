@@ -13,7 +13,8 @@ export type CommandArgs = Record<string, unknown> | ArrayBuffer | ArrayBufferVie
 interface Bridge {
   invoke(name: string, args?: CommandArgs): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Unlisten | Promise<Unlisten> | void;
-  dispatch(event: string, payload: unknown): void;
+  /** Delivers an event from the native side; answers whether a listener took it. */
+  dispatch(event: string, payload: unknown): boolean;
   /** The last events dispatched, also those that found no listener. */
   recentEvents: { event: string; payload: unknown }[];
 }

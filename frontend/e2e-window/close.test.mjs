@@ -1,0 +1,135 @@
+// The window manager's close button in the real window: the request goes to the page, which holds
+// it while work is unsaved and asks first; a page that can no longer answer does not keep the
+// window open. The close button's message (WM_DELETE_WINDOW) is sent by close_window.py, which
+// needs no window manager.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, it } from "node:test";
+import { SHEETS, writeDrawingSet } from "../e2e/drawingSet.mjs";
+import { startWindow, until } from "./driver.mjs";
+
+const app = process.env.MERVANE_APP;
+const KEY = { Delete: "\uE017" };
+
+let view;
+let folder;
+
+/** The processes below `pid`, each as { pid, name, state }. */
+function descendants(pid) {
+  const processes = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const nameEnd = stat.lastIndexOf(")");
+      const [state, parent] = stat.slice(nameEnd + 2).split(" ");
+      processes.push({
+        pid: Number(entry),
+        parent: Number(parent),
+        name: stat.slice(stat.indexOf("(") + 1, nameEnd),
+        state,
+      });
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const found = [];
+  const below = (id) => {
+    for (const child of processes.filter((p) => p.parent === id)) {
+      found.push(child);
+      below(child.pid);
+    }
+  };
+  below(pid);
+  return found;
+}
+
+/** Whether `pid` runs: it exists and is no zombie waiting for its parent. */
+function running(pid) {
+  try {
+    return !/\) Z /.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
+/** Sends the window manager's close to the windows of `pid`; answers how many were asked. */
+const closeWindows = (pid) =>
+  Number(execFileSync("python3", [join(import.meta.dirname, "close_window.py"), `${pid}`], { encoding: "utf8" }));
+
+const script = (body, ...args) => view.run(body, args);
+
+before(async () => {
+  assert.ok(app, "MERVANE_APP names the mervane executable");
+  folder = mkdtempSync(join(tmpdir(), "mervane-close-"));
+  view = await startWindow(app);
+});
+
+after(async () => {
+  await view?.close();
+  rmSync(folder, { recursive: true, force: true });
+});
+
+it("asks before closing over unsaved work, and closes at once when the page cannot answer", async () => {
+  const application = await until(
+    () => descendants(view.driverPid).find((p) => p.name === "mervane"),
+    10_000,
+    "the application's process",
+  );
+
+  // The terms come first; then a drawing set with one page deleted is unsaved work.
+  await view.click(await until(() => view.find("button[role=checkbox]"), 60_000, "the terms dialog"));
+  const accept = await until(
+    async () =>
+      (await script(
+        "return [...document.querySelectorAll('button')].find((b) => b.textContent === '同意する') ?? null",
+      )) ?? undefined,
+    5_000,
+    "the accept button",
+  );
+  await view.click(Object.values(accept)[0]);
+  const pdf = writeDrawingSet(join(folder, "close.pdf"), { pages: 2, size: SHEETS.A4 });
+  await script("window.__MERVANE__.emit('open-file-from-args', arguments[0]);", pdf);
+  const card = await until(() => view.find('[data-testid=page-area] img[alt="ページ 2"]'), 60_000, "the pages");
+  await view.click(card);
+  await view.webdriver("POST", `${view.session}/actions`, {
+    actions: [
+      {
+        type: "key",
+        id: "keyboard",
+        actions: [
+          { type: "keyDown", value: KEY.Delete },
+          { type: "keyUp", value: KEY.Delete },
+        ],
+      },
+    ],
+  });
+  await until(
+    async () =>
+      (await script("return document.querySelectorAll('[data-testid=page-area] img[alt^=\"ページ \"]').length")) === 1
+        ? true
+        : undefined,
+    15_000,
+    "the deleted page",
+  );
+
+  assert.ok(closeWindows(application.pid) >= 1, "the application has a window to close");
+  await until(
+    async () =>
+      (await script("return document.body.innerText.includes('アプリを終了してよろしいですか')")) ? true : undefined,
+    15_000,
+    "the quit confirmation",
+  );
+  assert.ok(running(application.pid), "the window stays while the page asks");
+
+  // The page's process ends (a crash): the next close request finds no listener that could hold it.
+  const pages = descendants(application.pid).filter((p) => p.name.startsWith("WebKitWebProces"));
+  assert.ok(pages.length > 0, "the page runs in a process of its own");
+  for (const page of pages) process.kill(page.pid, "SIGKILL");
+  await until(() => (pages.some((p) => running(p.pid)) ? undefined : true), 10_000, "the page's process to end");
+  closeWindows(application.pid);
+  await until(() => (running(application.pid) ? undefined : true), 15_000, "the application to end");
+});
