@@ -10,7 +10,9 @@
 #include <charconv>
 #include <climits>
 #include <mutex>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "platform/folders.hpp"
 
@@ -21,6 +23,12 @@ namespace fs = std::filesystem;
 
 std::mutex hook_mutex;
 std::function<void()> before_replace_hook;
+
+// The temporary files that replacements of this process hold now, by device and inode. A file of
+// this process's id that is not among them is the remains of an earlier process that had the same
+// id. The lock also spans every clearing of a folder and the making of a temporary file.
+std::mutex temp_mutex;
+std::set<std::pair<dev_t, ino_t>> held_temps;
 
 std::unexpected<FileError> failure(int code) {
   return std::unexpected(file_error(code));
@@ -67,18 +75,25 @@ bool process_runs(pid_t pid) {
   return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
+bool held_by_us(int dir_fd, const char* name) {
+  struct stat info {};
+  if (::fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  return held_temps.contains({info.st_dev, info.st_ino});
+}
+
 // Removes what replacements cut off by a kill or a crash left in `folder`. A process of another
-// user counts as running: its files are not ours to judge.
+// user counts as running: its files are not ours to judge. Called with `temp_mutex` held.
 void remove_stale_temporaries(const fs::path& folder, std::string_view prefix,
                               std::string_view suffix) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   const int dir_fd = ::dirfd(dir);
+  const auto self = static_cast<pid_t>(process_id());
   while (const dirent* entry = ::readdir(dir)) {
     const auto owner = temp_owner(entry->d_name, prefix, suffix);
-    if (owner && *owner != static_cast<pid_t>(process_id()) && !process_runs(*owner)) {
-      (void)::unlinkat(dir_fd, entry->d_name, 0);
-    }
+    if (!owner) continue;
+    const bool stale = *owner == self ? !held_by_us(dir_fd, entry->d_name) : !process_runs(*owner);
+    if (stale) (void)::unlinkat(dir_fd, entry->d_name, 0);
   }
   ::closedir(dir);
 }
@@ -116,6 +131,7 @@ std::expected<FileReplacement, FileError> FileReplacement::begin(const fs::path&
                                  ? "." + target.filename().string() + ".tmp-"
                                  : options.temp_prefix;
   const fs::path folder = folder_of(target);
+  std::lock_guard lock(temp_mutex);
   remove_stale_temporaries(folder, prefix, options.temp_suffix);
 
   const std::string id = std::to_string(process_id());
@@ -128,6 +144,11 @@ std::expected<FileReplacement, FileError> FileReplacement::begin(const fs::path&
                                  options.new_file_mode));
     if (replacement.fd_) {
       replacement.temp_ = std::move(candidate);
+      struct stat made {};
+      if (::fstat(replacement.fd_.get(), &made) == 0) {
+        replacement.held_ = std::pair(made.st_dev, made.st_ino);
+        held_temps.insert(*replacement.held_);
+      }
       if (replacement.kept_mode_) {
         // Only the superuser or a member of the group may hand the file on; others keep it.
         (void)::fchown(replacement.fd_.get(), info.st_uid, info.st_gid);
@@ -144,11 +165,16 @@ FileReplacement::FileReplacement(FileReplacement&& other) noexcept
       temp_(std::exchange(other.temp_, {})),
       fd_(std::move(other.fd_)),
       kept_mode_(other.kept_mode_),
+      held_(std::exchange(other.held_, std::nullopt)),
       committed_(other.committed_) {}
 
 FileReplacement::~FileReplacement() {
   fd_.reset();
-  if (!committed_ && !temp_.empty()) (void)::unlink(temp_.c_str());
+  if (committed_ || temp_.empty()) return;
+  // Under the lock, so that no other replacement can meanwhile take the name or the inode.
+  std::lock_guard lock(temp_mutex);
+  (void)::unlink(temp_.c_str());
+  if (held_) held_temps.erase(*held_);
 }
 
 std::expected<void, FileError> FileReplacement::write(std::string_view bytes) {
@@ -179,6 +205,10 @@ std::expected<void, FileError> FileReplacement::commit() {
   }
   if (::rename(temp_.c_str(), target_.c_str()) != 0) return failure(errno);
   committed_ = true;
+  if (held_) {
+    std::lock_guard lock(temp_mutex);
+    held_temps.erase(*held_);
+  }
   sync_folder(folder_of(target_));
   return {};
 }
@@ -188,6 +218,50 @@ std::expected<void, FileError> replace_file(const fs::path& target, std::string_
   auto replacement = FileReplacement::begin(target, options);
   if (!replacement) return std::unexpected(replacement.error());
   if (auto written = replacement->write(bytes); !written) return written;
+  return replacement->commit();
+}
+
+namespace {
+
+// Copies what is left of `in` into `out`: in the kernel where the file systems allow it, otherwise
+// through a buffer.
+std::expected<void, FileError> copy_content(int in, FileReplacement& out) {
+  while (true) {
+    const ssize_t done = ::copy_file_range(in, nullptr, out.fd(), nullptr, 1 << 30, 0);
+    if (done == 0) return {};
+    if (done > 0 || errno == EINTR) continue;
+    // A file system turns the call down before anything was copied.
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) break;
+    return failure(errno);
+  }
+  std::vector<char> buffer(1 << 16);
+  while (true) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got == 0) return {};
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return failure(errno);
+    }
+    auto written = out.write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    if (!written) return written;
+  }
+}
+
+}  // namespace
+
+std::expected<void, FileError> replace_file_with_copy(const fs::path& target,
+                                                      const fs::path& source,
+                                                      const ReplaceOptions& options) {
+  // Without waiting for a writer, should the source be a pipe.
+  UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!in) return failure(errno);
+  struct stat info {};
+  if (::fstat(in.get(), &info) != 0) return failure(errno);
+  if (S_ISDIR(info.st_mode)) return failure(EISDIR);
+  if (!S_ISREG(info.st_mode)) return std::unexpected(not_regular_file_error());
+  auto replacement = FileReplacement::begin(target, options);
+  if (!replacement) return std::unexpected(replacement.error());
+  if (auto copied = copy_content(in.get(), *replacement); !copied) return copied;
   return replacement->commit();
 }
 

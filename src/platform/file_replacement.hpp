@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/file_error.hpp"
 #include "platform/unique_fd.hpp"
@@ -24,8 +25,9 @@ struct ReplaceOptions {
   mode_t new_file_mode = 0666;
   // The temporary file is named `temp_prefix` + this process's id + `temp_suffix` (with "-N"
   // after the id when that name is taken). An empty prefix means "." + the target's name + ".tmp-".
-  // Files of that form whose process no longer runs are the remains of a cut-off replacement and
-  // are removed when the next replacement in the folder begins.
+  // Files of that form whose process no longer runs (or that carry this process's id but are not
+  // held by one of its replacements) are the remains of a cut-off replacement and are removed when
+  // the next replacement of that form in the folder begins.
   std::string temp_prefix;
   std::string temp_suffix;
 };
@@ -69,6 +71,8 @@ class FileReplacement {
   std::filesystem::path temp_;
   UniqueFd fd_;
   std::optional<mode_t> kept_mode_;
+  // The temporary file's device and inode while this process holds it.
+  std::optional<std::pair<dev_t, ino_t>> held_;
   bool committed_ = false;
 };
 
@@ -76,6 +80,12 @@ class FileReplacement {
 std::expected<void, FileError> replace_file(const std::filesystem::path& target,
                                             std::string_view bytes,
                                             const ReplaceOptions& options = {});
+
+// Makes the whole content of the file `source` the new content of `target`: a copy that leaves
+// either the old target or a complete copy, never a part of one.
+std::expected<void, FileError> replace_file_with_copy(const std::filesystem::path& target,
+                                                      const std::filesystem::path& source,
+                                                      const ReplaceOptions& options = {});
 
 // For tests: called once the new content is on disk, just before it replaces the target.
 void set_before_replace_hook(std::function<void()> hook);

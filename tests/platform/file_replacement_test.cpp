@@ -160,5 +160,54 @@ TEST_F(FileReplacementTest, TemporariesOfEndedProcessesGoAtTheNextReplacement) {
   EXPECT_EQ(read_bytes(folder_ / "plan.pdf"), "new");
 }
 
+TEST_F(FileReplacementTest, ThisProcessesIdIsStaleUnlessOneOfItsReplacementsHoldsIt) {
+  // Left by an earlier process that had this id, or put there by someone else: a link whose
+  // target must stay.
+  const ReplaceOptions options{.new_file_mode = 0666, .temp_prefix = "~t_", .temp_suffix = ".pdf"};
+  const std::string own = "~t_" + std::to_string(getpid()) + ".pdf";
+  write_bytes(folder_ / "victim", "keep");
+  fs::create_symlink("victim", folder_ / own);
+
+  auto first = FileReplacement::begin(folder_ / "a.pdf", options);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->temp_path().filename(), own);
+  EXPECT_FALSE(fs::is_symlink(first->temp_path()));
+  ASSERT_TRUE(first->write("a").has_value());
+  // A second replacement in the folder leaves the first one's file alone.
+  ASSERT_TRUE(replace_file(folder_ / "b.pdf", "b", options).has_value());
+  ASSERT_TRUE(first->commit().has_value());
+  EXPECT_EQ(read_bytes(folder_ / "a.pdf"), "a");
+  EXPECT_EQ(read_bytes(folder_ / "victim"), "keep");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"a.pdf", "b.pdf", "victim"}));
+}
+
+TEST_F(FileReplacementTest, ReplacingWithACopy) {
+  const fs::path source = folder_ / "plan.pdf";
+  std::string bytes(300 * 1024, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  write_bytes(source, bytes);
+  write_bytes(folder_ / "plan.pdf.bak", "older");
+  ASSERT_TRUE(replace_file_with_copy(folder_ / "plan.pdf.bak", source).has_value());
+  EXPECT_EQ(read_bytes(folder_ / "plan.pdf.bak"), bytes);
+
+  ASSERT_EQ(mkfifo((folder_ / "pipe").c_str(), 0644), 0);
+  fs::create_directory(folder_ / "folder");
+  struct Case {
+    const char* source;
+    FileErrorKind kind;
+  };
+  // A pipe is refused without waiting for a writer.
+  for (const Case& c :
+       {Case{"missing", FileErrorKind::not_found}, Case{"pipe", FileErrorKind::not_regular_file},
+        Case{"folder", FileErrorKind::not_regular_file}}) {
+    SCOPED_TRACE(c.source);
+    auto copied = replace_file_with_copy(folder_ / "plan.pdf.bak", folder_ / c.source);
+    ASSERT_FALSE(copied.has_value());
+    EXPECT_EQ(copied.error().kind, c.kind);
+    EXPECT_EQ(read_bytes(folder_ / "plan.pdf.bak"), bytes);
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"folder", "pipe", "plan.pdf", "plan.pdf.bak"}));
+}
+
 }  // namespace
 }  // namespace mervane::platform
