@@ -1,10 +1,7 @@
 #include "pdf/export_pages.hpp"
 
-#include <sys/stat.h>
-
 #include <exception>
 #include <map>
-#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -14,6 +11,7 @@
 #include "pdf/page_inheritance.hpp"
 #include "pdf/page_tree_check.hpp"
 #include "pdf/pdf_loader.hpp"
+#include "pdf/pdf_writer.hpp"
 #include "pdf/remap_references.hpp"
 
 namespace mervane::pdf {
@@ -27,7 +25,8 @@ using PageMap = std::map<std::uint32_t, ObjectId>;
 
 struct Assembly {
   NewDocument document;
-  // Sources stay loaded until the file is written: stream bytes are read from them then.
+  // Sources stay loaded until the file is written: stream bytes are read from them then. Their
+  // files share a few descriptors.
   std::vector<LoadedDocument> sources;
 };
 
@@ -203,29 +202,13 @@ std::expected<PageMap, std::string> copy_source(const std::string& path, QPDF& p
   return page_map;
 }
 
-// The file that the output path names, when it exists.
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-std::optional<FileIdentity> identity_of(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity{info.st_dev, info.st_ino};
-}
-
-// The reader takes a file's objects from the disk as they are needed, up to the writing of the
-// output; a source that the output is about to overwrite is therefore read whole beforehand.
 std::expected<LoadedDocument, std::string> load_source(const std::string& path,
                                                        const CacheMap& cache,
-                                                       const std::optional<FileIdentity>& output) {
+                                                       const std::shared_ptr<FilePool>& pool) {
   if (auto cached = cache.find(path); cached != cache.end()) {
     return load_cached_document(path, cached->second);
   }
-  if (output && identity_of(path) == output) return load_document_into_memory(path);
-  return load_document(path);
+  return load_document(path, pool);
 }
 
 void drain_warnings(QPDF& pdf) {
@@ -247,10 +230,10 @@ void turn(Object& page, std::int32_t rotation) {
 }
 
 std::expected<Assembly, std::string> assemble(const std::vector<config::PageSource>& sources,
-                                              const CacheMap& cache,
-                                              const std::optional<FileIdentity>& output) {
+                                              const CacheMap& cache) {
   Assembly assembly;
   NewDocument& document = assembly.document;
+  const auto pool = std::make_shared<FilePool>();
   take_id(document);  // the catalog
   take_id(document);  // the page-tree root
   document.root = kCatalogId;
@@ -258,7 +241,7 @@ std::expected<Assembly, std::string> assemble(const std::vector<config::PageSour
   std::unordered_map<std::string, PageMap> page_maps;
   for (const auto& source : sources) {
     if (page_maps.contains(source.file_path)) continue;
-    auto loaded = load_source(source.file_path, cache, output);
+    auto loaded = load_source(source.file_path, cache, pool);
     if (!loaded) return std::unexpected(loaded.error());
     std::expected<PageMap, std::string> page_map;
     try {
@@ -319,23 +302,38 @@ std::expected<Assembly, std::string> assemble(const std::vector<config::PageSour
 
 }  // namespace
 
-std::expected<void, std::string> export_pages(const std::vector<config::PageSource>& sources,
-                                              const std::string& output_path,
-                                              const CacheMap& cache) {
-  return export_pages(sources, output_path, cache, WriteOptions{});
+std::expected<platform::FileReplacement, WritePagesError> write_pages(
+    const std::vector<config::PageSource>& sources, const std::string& output_path,
+    const CacheMap& cache, const platform::ReplaceOptions& options) {
+  if (sources.empty()) return std::unexpected("ページソースが空です");
+  auto assembly = assemble(sources, cache);
+  if (!assembly) return std::unexpected(assembly.error());
+
+  auto replacement = platform::FileReplacement::begin(output_path, options);
+  if (!replacement) return std::unexpected(replacement.error());
+  auto written = write_document(assembly->document, replacement->fd());
+  for (auto& source : assembly->sources) drain_warnings(*source.pdf);
+  if (!written) return std::unexpected("PDF保存失敗: " + written.error());
+  // A full disk may show only when the file is flushed.
+  if (auto finished = replacement->finish_writing(); !finished) {
+    return std::unexpected("PDF保存失敗: " + finished.error().text());
+  }
+  return std::move(*replacement);
 }
 
 std::expected<void, std::string> export_pages(const std::vector<config::PageSource>& sources,
-                                              const std::string& output_path, const CacheMap& cache,
-                                              const WriteOptions& options) {
-  if (sources.empty()) return std::unexpected("ページソースが空です");
-  auto assembly = assemble(sources, cache, identity_of(output_path));
-  if (!assembly) return std::unexpected(assembly.error());
-
-  auto written = write_document(assembly->document, output_path, options);
-  for (auto& source : assembly->sources) drain_warnings(*source.pdf);
-  if (!written) return std::unexpected("PDF保存失敗: " + written.error());
-
+                                              const std::string& output_path,
+                                              const CacheMap& cache) {
+  auto written = write_pages(sources, output_path, cache, {});
+  if (!written) {
+    if (const auto* text = std::get_if<std::string>(&written.error())) {
+      return std::unexpected(*text);
+    }
+    return std::unexpected("PDF保存失敗: " + std::get<platform::FileError>(written.error()).text());
+  }
+  if (auto committed = written->commit(); !committed) {
+    return std::unexpected("PDF保存失敗: " + committed.error().text());
+  }
   clear_hidden_attribute(output_path);
   return {};
 }

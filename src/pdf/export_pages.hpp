@@ -5,24 +5,33 @@
 
 #include <expected>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "config/records.hpp"
 #include "pdf/cache_map.hpp"
-#include "pdf/pdf_writer.hpp"
+#include "platform/file_replacement.hpp"
 
 namespace mervane::pdf {
 
 // Writes the pages of `sources`, in list order, to `output_path`. A path found in `cache` is read
-// from there instead of from the disk. Fails with one error text and, when the failure happens
-// before writing starts, leaves no file behind.
+// from there instead of from the disk. The file is written beside the output path under a
+// temporary name and put in its place once it is complete, so a failed export leaves the output
+// path as it was (also when it is one of the sources) and no temporary file behind. Fails with one
+// error text.
 std::expected<void, std::string> export_pages(const std::vector<config::PageSource>& sources,
                                               const std::string& output_path,
                                               const CacheMap& cache);
 
-// The same, with control over how the output file is created.
-std::expected<void, std::string> export_pages(const std::vector<config::PageSource>& sources,
-                                              const std::string& output_path, const CacheMap& cache,
-                                              const WriteOptions& options);
+// Why `write_pages` failed: the user's text for a failed assembly or writing, or the platform's
+// error when the temporary file beside the output could not be made.
+using WritePagesError = std::variant<std::string, platform::FileError>;
+
+// The work of `export_pages` short of putting the file in place: assembles the pages, then begins
+// the replacement of `output_path` with `options` and writes the file into it, flushed to the
+// disk. The caller commits the answer.
+std::expected<platform::FileReplacement, WritePagesError> write_pages(
+    const std::vector<config::PageSource>& sources, const std::string& output_path,
+    const CacheMap& cache, const platform::ReplaceOptions& options);
 
 }  // namespace mervane::pdf

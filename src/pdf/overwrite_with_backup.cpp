@@ -1,59 +1,38 @@
 #include "pdf/overwrite_with_backup.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
-#include <system_error>
 
 #include "log/log.hpp"
 #include "pdf/clear_hidden_attribute.hpp"
 #include "pdf/export_pages.hpp"
-#include "platform/folders.hpp"
-#include "platform/os_error.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/file_replacement.hpp"
 
 namespace mervane::pdf {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A link is followed to the file it names, so that saving through a link updates that file
-// instead of replacing the link with a file of its own.
-std::string resolved_target(const std::string& target) {
-  std::error_code error;
-  if (fs::is_symlink(target, error)) {
-    fs::path real = fs::canonical(target, error);
-    if (!error) return real.string();
-  }
-  return target;
-}
-
-// Makes the rename itself survive a crash of the machine; a failure only costs that guarantee.
-void sync_folder(const fs::path& folder) {
-  const platform::UniqueFd fd(
-      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd) (void)::fsync(fd.get());
+// The new document is written beside the target under this name, followed by the process id.
+// Files of this form left by a process that no longer runs (one killed while it saved) are removed
+// by the next overwrite in that folder.
+platform::ReplaceOptions temporary_beside_target() {
+  platform::ReplaceOptions options;
+  options.temp_prefix = "~mervane_tmp_";
+  options.temp_suffix = ".pdf";
+  return options;
 }
 
 }  // namespace
 
-std::string overwrite_failure_text(int code) {
-  switch (code) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EBUSY:
-    case ETXTBSY:
-      return "ファイルを上書きできません。他のアプリケーションでファイルが開かれている可能性があり"
-             "ます。"
-             "閉じてから再試行してください。(" +
-             platform::os_error_text(code) + ")";
-    default:
-      return "ファイルの上書きに失敗しました: " + platform::os_error_text(code);
+std::string overwrite_failure_text(const platform::FileError& error) {
+  if (error.kind == platform::FileErrorKind::permission_denied) {
+    return "ファイルを上書きできません。他のアプリケーションでファイルが開かれている可能性があり"
+           "ます。閉じてから再試行してください。(" +
+           error.text() + ")";
   }
+  return "ファイルの上書きに失敗しました: " + error.text();
 }
 
 std::expected<void, std::string> overwrite_with_backup(
@@ -63,50 +42,37 @@ std::expected<void, std::string> overwrite_with_backup(
   if (target_path.empty() || given == given.root_path()) {
     return std::unexpected("親ディレクトリが取得できません");
   }
-  const std::string target = resolved_target(target_path);
-  const fs::path folder = fs::path(target).parent_path();
 
   struct stat target_info {};
-  const bool target_exists = ::stat(target.c_str(), &target_info) == 0;
+  const bool target_exists = ::stat(target_path.c_str(), &target_info) == 0;
 
   if (backup_on_overwrite() && target_exists) {
+    // Written beside the backup and renamed over it: a kill or a full disk leaves the previous
+    // backup as it was.
     const std::string backup = target_path + ".bak";
-    std::error_code error;
-    fs::copy_file(target, backup, fs::copy_options::overwrite_existing, error);
-    if (error)
-      return std::unexpected("バックアップの作成に失敗: " + platform::os_error_text(error));
+    // A first backup takes the target's permission bits, writable by its owner so that the
+    // next backup may replace it.
+    platform::ReplaceOptions options;
+    options.new_file_mode = (target_info.st_mode & 0777) | S_IWUSR;
+    if (auto copied = platform::replace_file_with_copy(backup, target_path, options); !copied) {
+      return std::unexpected("バックアップの作成に失敗: " + copied.error().text());
+    }
     log::info("app_lib::pdf", "バックアップを作成しました: " + backup);
   }
 
-  const fs::path temp =
-      folder / ("~mervane_tmp_" + std::to_string(platform::process_id()) + ".pdf");
-  // A leftover of an earlier crash of this process id; a link placed there is removed, not
-  // followed.
-  ::unlink(temp.c_str());
-  WriteOptions options;
-  options.create_new = true;
-  options.sync = true;
-  if (target_exists) options.mode = target_info.st_mode & 07777;
-  if (auto exported = export_pages(sources, temp.string(), cache, options); !exported) {
-    ::unlink(temp.c_str());
-    return std::unexpected(exported.error());
+  // The replacement follows a link to the file it names and keeps the target's permission bits;
+  // it refuses a target that may not be written, as writing into it would be refused.
+  auto written = write_pages(sources, target_path, cache, temporary_beside_target());
+  if (!written) {
+    if (const auto* text = std::get_if<std::string>(&written.error())) {
+      return std::unexpected(*text);
+    }
+    return std::unexpected(overwrite_failure_text(std::get<platform::FileError>(written.error())));
   }
-
-  // A rename needs only the folder's permission: a target that may not be written (or that
-  // nobody may write, which binds the superuser too) refuses the save as writing into it would.
-  int refused = 0;
-  if (target_exists && ::access(target.c_str(), W_OK) != 0) {
-    refused = errno;
-  } else if (target_exists && S_ISREG(target_info.st_mode) && (target_info.st_mode & 0222) == 0) {
-    refused = EACCES;
+  if (auto committed = written->commit(); !committed) {
+    return std::unexpected(overwrite_failure_text(committed.error()));
   }
-  if (refused != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
-    const int code = refused != 0 ? refused : errno;
-    ::unlink(temp.c_str());
-    return std::unexpected(overwrite_failure_text(code));
-  }
-  sync_folder(folder);
-  clear_hidden_attribute(target);
+  clear_hidden_attribute(written->target());
   return {};
 }
 

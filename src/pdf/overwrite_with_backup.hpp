@@ -1,6 +1,8 @@
 // Saving over the PDF file that the user opened: an optional ".bak" copy of the old file first,
 // then the new document is assembled into a temporary file beside the target and put in its place
 // in one step, so the target is always either the old file or the new one, never a part of either.
+// The backup is replaced the same way. No temporary file outlives a failed call; those of a
+// process killed while saving are removed by the next overwrite in the folder.
 #pragma once
 
 #include <expected>
@@ -10,6 +12,7 @@
 
 #include "config/records.hpp"
 #include "pdf/cache_map.hpp"
+#include "platform/file_error.hpp"
 
 namespace mervane::pdf {
 
@@ -25,7 +28,7 @@ std::expected<void, std::string> overwrite_with_backup(
     const std::string& target_path, const std::vector<config::PageSource>& sources,
     const CacheMap& cache, const std::function<bool()>& backup_on_overwrite);
 
-// The user's text for a failed replacement of the target by the operating-system error `code`.
-std::string overwrite_failure_text(int code);
+// The user's text for a failed replacement of the target.
+std::string overwrite_failure_text(const platform::FileError& error);
 
 }  // namespace mervane::pdf

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <exception>
 #include <functional>
+#include <qpdf/QPDFSystemError.hh>
 
 #include "log/log.hpp"
 #include "pdf/page_tree_check.hpp"
@@ -62,26 +63,21 @@ std::expected<LoadedDocument, std::string> load_blanked(const std::string& path,
 
 }  // namespace
 
-std::expected<LoadedDocument, std::string> load_document(const std::string& path) {
-  auto pdf = read_with([&](QPDF& pdf) { pdf.processFile(path.c_str()); });
+std::expected<LoadedDocument, std::string> load_document(const std::string& path,
+                                                         std::shared_ptr<FilePool> pool) {
+  if (!pool) pool = std::make_shared<FilePool>(1);
+  auto pdf = [&]() -> std::expected<std::shared_ptr<QPDF>, std::string> {
+    auto source = PooledFileSource::open(path, std::move(pool));
+    if (!source)
+      return std::unexpected(QPDFSystemError("open " + path, source.error().code).what());
+    return read_with([&](QPDF& pdf) { pdf.processInputSource(*source); });
+  }();
   if (pdf) return LoadedDocument{*pdf, nullptr};
 
   log::warn(kLog, "通常の読み込みに失敗しました。リカバリを試行します (" + pdf.error() + ")");
   auto bytes = platform::read_whole_file(path);
   if (!bytes) return std::unexpected("ファイル読み込み失敗: " + bytes.error());
   return load_blanked(path, std::move(*bytes), pdf.error(), /*announce=*/true);
-}
-
-std::expected<LoadedDocument, std::string> load_document_into_memory(const std::string& path) {
-  auto read = platform::read_whole_file(path);
-  // The reader meets the same failure and reports it in its usual words.
-  if (!read) return load_document(path);
-  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*read));
-  auto pdf = read_memory(path, *bytes);
-  if (pdf) return LoadedDocument{*pdf, bytes};
-
-  log::warn(kLog, "通常の読み込みに失敗しました。リカバリを試行します (" + pdf.error() + ")");
-  return load_blanked(path, *bytes, pdf.error(), /*announce=*/true);
 }
 
 std::expected<LoadedDocument, std::string> load_cached_document(

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/pooled_file_source.hpp"
+
 namespace mervane::pdf {
 
 // A source document as the reader loaded it. Objects are read lazily, so the document keeps the
@@ -19,11 +21,10 @@ struct LoadedDocument {
 };
 
 // Loads the file at `path`; when the reader refuses it, tries once more with every "/Prev" blanked.
-std::expected<LoadedDocument, std::string> load_document(const std::string& path);
-
-// The same, with the file read whole into memory first: the document then no longer depends on
-// the file, which may be rewritten while the document is still in use.
-std::expected<LoadedDocument, std::string> load_document_into_memory(const std::string& path);
+// The file is read through `pool` (a pool of its own when none is given), as long as the document
+// lives.
+std::expected<LoadedDocument, std::string> load_document(const std::string& path,
+                                                         std::shared_ptr<FilePool> pool = nullptr);
 
 // Loads cached bytes of the file `path`, with the same recovery pass. `bytes` must outlive the
 // document unless the recovery pass made a copy of its own.

@@ -1,7 +1,5 @@
 #include "pdf/pdf_writer.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,7 +11,6 @@
 #include <string_view>
 
 #include "platform/os_error.hpp"
-#include "platform/unique_fd.hpp"
 
 namespace mervane::pdf {
 namespace {
@@ -55,18 +52,12 @@ class BufferedFile {
     used_ = 0;
   }
 
-  void finish(bool sync) {
-    flush();
-    if (sync && ::fsync(fd_.get()) != 0) fail(errno);
-    if (fd_.close() != 0) fail(errno);
-  }
-
  private:
   [[noreturn]] static void fail(int code) { throw WriteFailure{platform::os_error_text(code)}; }
 
   void write_all(const char* data, std::size_t size) {
     while (size > 0) {
-      const ssize_t done = ::write(fd_.get(), data, size);
+      const ssize_t done = ::write(fd_, data, size);
       if (done < 0) {
         if (errno == EINTR) continue;
         fail(errno);
@@ -76,7 +67,7 @@ class BufferedFile {
     }
   }
 
-  platform::UniqueFd fd_;
+  int fd_;  // owned by the caller
   std::array<char, 8192> buffer_{};
   std::size_t used_ = 0;
   std::uint64_t offset_ = 0;
@@ -285,20 +276,11 @@ void write_body(BufferedFile& out, const NewDocument& document) {
 
 }  // namespace
 
-std::expected<void, std::string> write_document(const NewDocument& document,
-                                                const std::string& path,
-                                                const WriteOptions& options) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-  flags |= options.create_new ? (O_EXCL | O_NOFOLLOW) : O_TRUNC;
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return std::unexpected(platform::os_error_text(errno));
+std::expected<void, std::string> write_document(const NewDocument& document, int fd) {
   BufferedFile out(fd);
   try {
-    if (options.mode && ::fchmod(fd, *options.mode) != 0) {
-      throw WriteFailure{platform::os_error_text(errno)};
-    }
     write_body(out, document);
-    out.finish(options.sync);
+    out.flush();
   } catch (const WriteFailure& failure) {
     return std::unexpected(failure.text);
   }

@@ -4,8 +4,6 @@
 // compressed or decompressed.
 #pragma once
 
-#include <sys/types.h>
-
 #include <expected>
 #include <optional>
 #include <string>
@@ -21,20 +19,8 @@ struct NewDocument {
   ObjectId root;
 };
 
-struct WriteOptions {
-  // Refuse an existing file (also a symbolic link) instead of truncating it: for temporary files
-  // in folders that others may write to.
-  bool create_new = false;
-  // Permission bits for the new file; otherwise 0666 less the umask.
-  std::optional<mode_t> mode;
-  // Flush the file to the disk before closing it.
-  bool sync = false;
-};
-
-// Creates (or truncates) `path` and writes `document` through an 8 KiB buffer. The error text is
-// the operating system's or the reader's (for a source stream that cannot be read).
-std::expected<void, std::string> write_document(const NewDocument& document,
-                                                const std::string& path,
-                                                const WriteOptions& options = {});
+// Writes `document` to the open file `fd` through an 8 KiB buffer; the file stays open. The error
+// text is the operating system's or the reader's (for a source stream that cannot be read).
+std::expected<void, std::string> write_document(const NewDocument& document, int fd);
 
 }  // namespace mervane::pdf

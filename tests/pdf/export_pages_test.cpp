@@ -2,11 +2,15 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <qpdf/QPDF.hh>
 
+#include "../support/child_process_run.hpp"
 #include "log/log_capture.hpp"
+#include "pdf/pdf_loader.hpp"
 #include "pdf_fixture.hpp"
+#include "platform/os_error.hpp"
 
 namespace mervane::pdf {
 namespace {
@@ -15,6 +19,20 @@ using config::PageSource;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using namespace testing;
+using mervane::testing::run_in_child;
+using mervane::testing::run_short_of_space;
+using mervane::testing::SpaceLimit;
+
+// How many descriptors this process has open, and the highest number among them.
+std::pair<int, int> open_descriptors() {
+  int count = 0;
+  int highest = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+    highest = std::max(highest, std::stoi(entry.path().filename().string()));
+  }
+  return {count, highest};
+}
 
 QPDFObjectHandle page_at(QPDF& pdf, std::size_t n) {
   return pdf.getAllPages().at(n);
@@ -311,6 +329,82 @@ TEST_F(ExportPagesTest, OutputOverOneOfItsSourcesKeepsThatSourcesPages) {
   expect_valid(path);
   EXPECT_THAT(page_text(path, 1), HasSubstr("PAGE-300-MARK"));
   EXPECT_THAT(page_text(path, 2), HasSubstr("PAGE-1-MARK"));
+}
+
+TEST_F(ExportPagesTest, ADrawingSetOfOneFilePerSheetNeedsFewOpenFiles) {
+  // More sheets than the process may open files under a limit a little above what it has open
+  // (which may leave gaps below its highest descriptor).
+  const auto [open, highest] = open_descriptors();
+  const auto limit = static_cast<rlim_t>(highest + 1 + 24);
+  const int sheets = static_cast<int>(limit) - open + 16;
+  std::vector<PageSource> sources;
+  for (int n = 1; n <= sheets; ++n) {
+    auto objects = flat_document(1);
+    objects[4] = text_content("SHEET-" + std::to_string(n) + "-MARK");
+    sources.push_back({source("sheet-" + std::to_string(n) + ".pdf", objects), 0, 0});
+  }
+  const auto outcome = run_in_child([&]() -> std::string {
+    const rlimit files{limit, limit};
+    if (::setrlimit(RLIMIT_NOFILE, &files) != 0) return "setup failed";
+    auto result = export_pages(sources, out_path(), no_cache_);
+    return result ? "exported" : result.error();
+  });
+  ASSERT_TRUE(outcome.exited);
+  ASSERT_EQ(outcome.report, "exported");
+  expect_valid(out_path());
+  for (int n : {1, 2, sheets / 2, sheets}) {
+    EXPECT_THAT(page_text(out_path(), n), HasSubstr("SHEET-" + std::to_string(n) + "-MARK"));
+  }
+}
+
+TEST_F(ExportPagesTest, SourcesShareDescriptorsAndAChangedOneIsRefused) {
+  // With one descriptor for two files, each is closed while the other is read and opened again
+  // for its page's content, which lies beyond what was read while loading.
+  const auto first = (folder_ / "first.pdf").string();
+  const auto second = (folder_ / "second.pdf").string();
+  write_file(first, padded_document(1, 200 * 1024));
+  write_file(second, padded_document(1, 200 * 1024));
+  auto pool = std::make_shared<FilePool>(1);
+  auto loaded_first = load_document(first, pool);
+  ASSERT_TRUE(loaded_first);
+  auto first_content = page_at(*loaded_first->pdf, 0).getKey("/Contents");
+  auto loaded_second = load_document(second, pool);
+  ASSERT_TRUE(loaded_second);
+  auto second_content = page_at(*loaded_second->pdf, 0).getKey("/Contents");
+  EXPECT_EQ(pool->open_files(), 1u);
+
+  EXPECT_GT(first_content.getRawStreamData()->getSize(), 200u * 1024);
+  EXPECT_EQ(pool->open_files(), 1u);
+  // The second file is rewritten while it is closed: its bytes would not fit what was loaded.
+  write_file(second, build_pdf(flat_document(2)));
+  EXPECT_THROW(second_content.getRawStreamData(), std::exception);
+}
+
+TEST_F(ExportPagesTest, AnExportShortOfSpaceLeavesItsOwnSourceAsItWas) {
+  const auto disk = folder_ / "disk";
+  std::filesystem::create_directory(disk);
+  const auto doc = (disk / "doc.pdf").string();
+  for (auto limit : {SpaceLimit::small_file_system, SpaceLimit::file_size_limit}) {
+    SCOPED_TRACE(name_of(limit));
+    const auto outcome = run_short_of_space(
+        limit, disk, 16 * 1024, [&] { write_file(doc, padded_document(2, 40 * 1024)); },
+        [&] {
+          const std::string before = read_file(doc);
+          auto result = export_pages({{doc, 1, 0}, {doc, 0, 0}}, doc, CacheMap{});
+          std::string report = result ? "exported" : result.error();
+          report += read_file(doc) == before ? "; source kept;" : "; source changed;";
+          for (const auto& name : names_in(disk)) {
+            if (name != "filler") report += " " + name;
+          }
+          return report;
+        });
+    if (outcome.report == "unavailable") continue;
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.report, "PDF保存失敗: " + platform::os_error_text(error_of(limit)) +
+                                  "; source kept; doc.pdf");
+    std::filesystem::remove_all(disk);
+    std::filesystem::create_directory(disk);
+  }
 }
 
 TEST_F(ExportPagesTest, OutputFolderMissingFailsAfterLoading) {

@@ -2,11 +2,21 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "../support/child_process_run.hpp"
 #include "log/log_capture.hpp"
 #include "pdf_fixture.hpp"
+#include "platform/file_replacement.hpp"
+#include "platform/os_error.hpp"
 
 namespace mervane::pdf {
 namespace {
@@ -14,10 +24,13 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using namespace testing;
+using mervane::testing::run_short_of_space;
+using mervane::testing::SpaceLimit;
 
 class OverwriteTest : public ::testing::Test {
  protected:
   OverwriteTest() { write_file(plan_, build_pdf(flat_document(3))); }
+  ~OverwriteTest() override { platform::set_before_replace_hook(nullptr); }
   std::expected<void, std::string> overwrite(const std::string& target,
                                              const std::vector<config::PageSource>& sources,
                                              bool backup = true) {
@@ -129,11 +142,11 @@ TEST_F(OverwriteTest, ReplacementFailuresAreTold) {
 
   for (int code : {EACCES, EPERM, EROFS, EBUSY}) {
     EXPECT_THAT(
-        overwrite_failure_text(code),
+        overwrite_failure_text(platform::file_error(code)),
         ::testing::StartsWith("ファイルを上書きできません。他のアプリケーションでファイルが開か"
                               "れている可能性があります。閉じてから再試行してください。("));
   }
-  EXPECT_EQ(overwrite_failure_text(EACCES).back(), ')');
+  EXPECT_EQ(overwrite_failure_text(platform::file_error(EACCES)).back(), ')');
 }
 
 TEST_F(OverwriteTest, ReadOnlyTargetIsRefusedAndKept) {
@@ -165,6 +178,158 @@ TEST_F(OverwriteTest, LinksAreNeitherFollowedAtTheTemporaryNameNorReplaced) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_THAT(text_of(plan_), HasSubstr("PAGE-3-MARK"));
   EXPECT_THAT(leftovers(), IsEmpty());
+}
+
+TEST_F(OverwriteTest, ShortOfSpaceTheFilesStayAsTheyWereAndTheCauseIsTold) {
+  const auto disk = folder_ / "disk";
+  const auto plan = (disk / "plan.pdf").string();
+  const auto sheet = (disk / "sheet.pdf").string();
+  const std::string older_backup = build_pdf(flat_document(1));
+  struct Case {
+    const char* name;
+    std::string plan_bytes;
+    std::vector<config::PageSource> sources;
+    const char* head;          // of the error text
+    const char* backup_holds;  // "older" or "plan"
+  };
+  // A large drawing does not fit beside itself for its backup; a small one does, and then its
+  // new content with a large sheet does not.
+  const Case cases[] = {
+      {"backup",
+       padded_document(2, 40 * 1024),
+       {{plan, 1, 0}, {plan, 0, 0}},
+       "バックアップの作成に失敗: ",
+       "older"},
+      {"new content",
+       build_pdf(flat_document(2)),
+       {{plan, 1, 0}, {sheet, 0, 0}},
+       "PDF保存失敗: ",
+       "plan"},
+  };
+  for (const auto& c : cases) {
+    for (auto limit : {SpaceLimit::small_file_system, SpaceLimit::file_size_limit}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + name_of(limit));
+      std::filesystem::remove_all(disk);
+      std::filesystem::create_directory(disk);
+      const auto outcome = run_short_of_space(
+          limit, disk, 16 * 1024,
+          [&] {
+            write_file(plan, c.plan_bytes);
+            write_file(plan + ".bak", older_backup);
+            write_file(sheet, padded_document(1, 40 * 1024));
+          },
+          [&] {
+            auto result = overwrite_with_backup(plan, c.sources, cache_, [] { return true; });
+            std::string report = result ? "overwritten" : result.error();
+            report += read_file(plan) == c.plan_bytes ? "; plan kept" : "; plan changed";
+            const std::string backup = read_file(plan + ".bak");
+            report += backup == older_backup   ? "; backup older"
+                      : backup == c.plan_bytes ? "; backup plan"
+                                               : "; backup damaged";
+            report += ";";
+            for (const auto& name : names_in(disk)) {
+              if (name != "filler") report += " " + name;
+            }
+            return report;
+          });
+      if (outcome.report == "unavailable") continue;
+      ASSERT_TRUE(outcome.exited);
+      EXPECT_EQ(outcome.report, c.head + platform::os_error_text(error_of(limit)) +
+                                    "; plan kept; backup " + c.backup_holds +
+                                    "; plan.pdf plan.pdf.bak sheet.pdf");
+    }
+  }
+}
+
+TEST_F(OverwriteTest, KilledAtAnyMomentTheFilesAreOldOrNewAndTheNextOverwriteTidiesUp) {
+  // Large enough that the overwrite takes a while to kill it in.
+  const std::string old_bytes = build_pdf(flat_document(300));
+  const std::string older_backup = build_pdf(flat_document(1));
+  std::vector<config::PageSource> reversed;
+  for (std::uint64_t n = 300; n-- > 0;) reversed.push_back({plan_, n, 0});
+
+  // The new content, and how long an overwrite takes, from a run on a copy.
+  TempFolder reference;
+  const auto copy = (reference / "plan.pdf").string();
+  write_file(copy, old_bytes);
+  std::vector<config::PageSource> reversed_copy = reversed;
+  for (auto& source : reversed_copy) source.file_path = copy;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(overwrite_with_backup(copy, reversed_copy, cache_, [] { return true; }));
+  const auto duration = std::chrono::steady_clock::now() - start;
+  const std::string new_bytes = read_file(copy);
+
+  // Starts the overwrite in a child, which `kill_it` kills or which kills itself just before its
+  // `replace_to_die_at`th rename (none when 0). Checks that the drawing and its backup are whole
+  // and that nothing but temporary files of killed children lies beside them; answers the child's
+  // process id and what it left. (A child killed before it came to clear the folder leaves its
+  // predecessors' files there too.)
+  std::set<std::string> killed_temporaries;
+  const auto killed_overwrite = [&](int replace_to_die_at,
+                                    const std::function<void(pid_t)>& kill_it) {
+    write_file(plan_, old_bytes);
+    write_file(plan_ + ".bak", older_backup);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      int replaces = 0;
+      platform::set_before_replace_hook([&] {
+        if (++replaces == replace_to_die_at) ::raise(SIGKILL);
+      });
+      (void)overwrite_with_backup(plan_, reversed, cache_, [] { return true; });
+      ::_exit(0);
+    }
+    kill_it(child);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string pid = std::to_string(child);
+    killed_temporaries.insert("~mervane_tmp_" + pid + ".pdf");
+    killed_temporaries.insert(".plan.pdf.bak.tmp-" + pid);
+
+    const std::string plan = read_file(plan_);
+    const std::string backup = read_file(plan_ + ".bak");
+    EXPECT_TRUE(plan == old_bytes || plan == new_bytes) << "the drawing is damaged";
+    EXPECT_TRUE(backup == older_backup || backup == old_bytes) << "the backup is damaged";
+    if (plan == new_bytes) {
+      EXPECT_TRUE(backup == old_bytes) << "the drawing was saved before its backup";
+    }
+    std::set<std::string> left;
+    for (const auto& name : names_in(folder_.path())) {
+      if (name == "plan.pdf" || name == "plan.pdf.bak") continue;
+      EXPECT_TRUE(killed_temporaries.contains(name)) << name;
+      left.insert(name);
+    }
+    return std::pair(pid, left);
+  };
+
+  // At random moments of the whole overwrite.
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::int64_t> moment(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count() * 3 / 2);
+  for (int round = 0; round < 12; ++round) {
+    killed_overwrite(0, [&](pid_t child) {
+      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      ::kill(child, SIGKILL);
+    });
+  }
+
+  // And just before each of the two renames, when the temporary files are complete.
+  const auto [backup_killed, backup_left] = killed_overwrite(1, [](pid_t) {});
+  EXPECT_TRUE(read_file(plan_ + ".bak") == older_backup);
+  EXPECT_TRUE(backup_left.contains(".plan.pdf.bak.tmp-" + backup_killed));
+  const auto [plan_killed, plan_left] = killed_overwrite(2, [](pid_t) {});
+  EXPECT_TRUE(read_file(plan_) == old_bytes);
+  EXPECT_TRUE(read_file(plan_ + ".bak") == old_bytes);
+  EXPECT_TRUE(plan_left.contains("~mervane_tmp_" + plan_killed + ".pdf"));
+  // The second child cleared the first one's backup file on its way.
+  EXPECT_FALSE(plan_left.contains(".plan.pdf.bak.tmp-" + backup_killed));
+
+  // The next overwrite removes the temporary files of processes that no longer run, of the backup
+  // as of the drawing.
+  write_file(folder_ / (".plan.pdf.bak.tmp-" + backup_killed), "left");
+  ASSERT_TRUE(overwrite(plan_, {{plan_, 0, 0}}));
+  EXPECT_EQ(names_in(folder_.path()), (std::vector<std::string>{"plan.pdf", "plan.pdf.bak"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // engine wrote.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,12 @@ inline std::string stream_object(const std::string& content, const std::string& 
 // A content stream that prints `mark`, so a page can be recognised in bytes and in pictures.
 inline std::string text_content(const std::string& mark) {
   return stream_object("BT /F1 24 Tf 72 700 Td (" + mark + ") Tj ET 0 0 1 rg 72 72 200 100 re f");
+}
+
+// The same, carrying a comment of `padding` bytes: a page that takes room on the disk.
+inline std::string padded_content(const std::string& mark, std::size_t padding) {
+  return stream_object("% " + std::string(padding, 'x') + "\nBT /F1 24 Tf 72 700 Td (" + mark +
+                       ") Tj ET");
 }
 
 // objects[i] is the body of object i + 1. The cross-reference section is a classic table, or a
@@ -79,6 +86,23 @@ inline std::vector<std::string> flat_document(int count) {
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
   return objects;
+}
+
+// A file of `count` pages like flat_document's whose first page carries `padding` bytes more.
+inline std::string padded_document(int count, std::size_t padding) {
+  auto objects = flat_document(count);
+  objects[4] = padded_content("PAGE-1-MARK", padding);
+  return build_pdf(objects);
+}
+
+// The names in `folder`, sorted.
+inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
