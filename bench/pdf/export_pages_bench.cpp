@@ -1,7 +1,9 @@
 // Page assembly of a large drawing set against qpdf's own page assembly, in the same run:
-// a generated 400-page set of about 50 MB (vector drawing, text and a small image per page),
-// exported with every page in reverse order and every third page turned. Each run is a fresh
-// process, so its peak memory is its own.
+// - a generated 400-page set of about 50 MB (vector drawing, text and a small image per page),
+//   exported with every page in reverse order and every third page turned;
+// - a set that comes as 2000 one-page files (one file per sheet), put together in order, with the
+//   usual limit of 1024 open files per process.
+// Each run is a fresh process, so its peak memory is its own.
 //   pdf_bench [folder]     (default: bench-data under the working folder)
 #include <spawn.h>
 #include <sys/resource.h>
@@ -28,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kPages = 400;
+constexpr int kSheets = 2000;
 constexpr int kRuns = 5;
 
 std::string stream(const std::string& dict, const std::string& data) {
@@ -100,6 +103,52 @@ void generate(const fs::path& path) {
       << xref << "\n%%EOF\n";
 }
 
+// One sheet of a set that comes one file per sheet: a compressed vector drawing and its number.
+void generate_sheet(const fs::path& path, int number) {
+  unsigned seed = 777u + static_cast<unsigned>(number);
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  std::string content = "q 0.3 w\n";
+  while (content.size() < 40000) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%u %u m %u %u l S\n", next() % 1190, next() % 842,
+                  next() % 1190, next() % 842);
+    content += line;
+  }
+  content += "Q BT /F1 18 Tf 40 800 Td (SHEET S-" + std::to_string(number) + ") Tj ET";
+  const std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1190 842] /Resources << /Font << /F1 5 0 R >> "
+      ">> /Contents 4 0 R >>",
+      stream("/Filter /FlateDecode", deflate(content)),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+  for (auto at : offsets) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at);
+    out += entry;
+  }
+  out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << out;
+}
+
+std::vector<std::string> sheet_paths(const fs::path& folder) {
+  std::vector<std::string> paths;
+  for (int n = 1; n <= kSheets; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "sheet-%04d.pdf", n);
+    paths.push_back((folder / name).string());
+  }
+  return paths;
+}
+
 struct Measure {
   double milliseconds;
   double peak_mb;
@@ -151,10 +200,24 @@ int export_once(const std::string& input, const std::string& output) {
   return 0;
 }
 
+int export_sheets_once(const std::string& folder, const std::string& output) {
+  std::vector<mervane::config::PageSource> sources;
+  for (const auto& path : sheet_paths(folder)) sources.push_back({path, 0, 0});
+  auto result = mervane::pdf::export_pages(sources, output, {});
+  if (!result) {
+    std::fprintf(stderr, "%s\n", result.error().c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--export-once") == 0) return export_once(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "--export-sheets-once") == 0) {
+    return export_sheets_once(argv[2], argv[3]);
+  }
 
   const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::path("bench-data");
   fs::create_directories(folder);
@@ -188,5 +251,35 @@ int main(int argc, char** argv) {
       "time ratio ours/qpdf %.2f (target <= 1.0); peak memory %.2f x (input + output) "
       "(target <= 2)\n",
       a.milliseconds / b.milliseconds, a.peak_mb / (input_mb + output_mb));
+
+  // One file per sheet, with the usual limit on open files for both programs.
+  const fs::path sheets = folder / "sheets";
+  fs::create_directories(sheets);
+  const auto paths = sheet_paths(sheets);
+  double sheets_mb = 0;
+  for (int n = 1; n <= kSheets; ++n) {
+    if (!fs::exists(paths[n - 1])) generate_sheet(paths[n - 1], n);
+    sheets_mb += fs::file_size(paths[n - 1]) / 1048576.0;
+  }
+  const rlimit files{1024, 1024};
+  if (setrlimit(RLIMIT_NOFILE, &files) != 0) std::perror("setrlimit");
+  const std::string ours_sheets = (folder / "ours-sheets.pdf").string();
+  const std::string theirs_sheets = (folder / "qpdf-sheets.pdf").string();
+  std::vector<std::string> qpdf_command = {fs::canonical(*qpdf).string(), "--empty", "--pages"};
+  qpdf_command.insert(qpdf_command.end(), paths.begin(), paths.end());
+  qpdf_command.insert(qpdf_command.end(), {"--", theirs_sheets});
+  std::vector<Measure> ours_many, theirs_many;
+  for (int run = 0; run < kRuns; ++run) {
+    ours_many.push_back(run_process({self, "--export-sheets-once", sheets.string(), ours_sheets}));
+    theirs_many.push_back(run_process(qpdf_command));
+  }
+  const Measure c = median(ours_many), d = median(theirs_many);
+  std::printf("\n%d one-page files, %.1f MB in all, open-file limit 1024; our output %.1f MB\n",
+              kSheets, sheets_mb, fs::file_size(ours_sheets) / 1048576.0);
+  std::printf("export_pages, sheets in order:               %.0f ms, peak %.1f MB\n",
+              c.milliseconds, c.peak_mb);
+  std::printf("qpdf --empty --pages sheet-0001.pdf ... --:   %.0f ms, peak %.1f MB\n",
+              d.milliseconds, d.peak_mb);
+  std::printf("time ratio ours/qpdf %.2f\n", c.milliseconds / d.milliseconds);
   return 0;
 }

@@ -43,7 +43,11 @@ int FilePool::descriptor(PooledFileSource& file) {
 
 void FilePool::admit(PooledFileSource& file, platform::UniqueFd fd) {
   if (open_.size() >= capacity_) {
-    open_.front()->fd_.reset();
+    // The least recently used file gives up its descriptor and its window, so that a set of
+    // thousands of files holds only the pool's worth of either.
+    PooledFileSource& closed = *open_.front();
+    closed.fd_.reset();
+    std::vector<char>().swap(closed.window_);
     open_.erase(open_.begin());
   }
   file.fd_ = std::move(fd);

@@ -94,7 +94,8 @@ class PooledFileSource : public InputSource {
   platform::UniqueFd fd_;
   Identity identity_;
   qpdf_offset_t offset_ = 0;
-  // The reader asks for a few bytes at a time; they are served from this window.
+  // The reader asks for a few bytes at a time; they are served from this window, which is kept
+  // only while the file is open.
   std::vector<char> window_;
   qpdf_offset_t window_start_ = 0;
 };
