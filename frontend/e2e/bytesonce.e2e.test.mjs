@@ -1,13 +1,18 @@
 // A file's bytes cross the command channel once while the page shows it: the thumbnails, every
 // high-resolution render of the preview and the side panel's renders share them. A save as renders
 // the written file; closing lets go of everything, so a file reopened after closing is read anew.
+// The OCR settings' test reads crop from the same bytes.
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import { encryptCopy, SHEETS, writeDrawingSet } from "./drawingSet.mjs";
-import { acceptTerms, openSession } from "./harness.mjs";
+import { acceptTerms, eventually, openSession } from "./harness.mjs";
+import { NUMBER_REGION, writeDrawingSet as writeNumberedSet } from "./ocrDrawingSet.mjs";
+
+/** Sheets with drawing numbers in their title blocks, for the OCR settings' test reads. */
+const NUMBERED = ["A-101", "S-201", "E-402"];
 
 let dir;
 const files = {};
@@ -17,6 +22,11 @@ before(() => {
   files.set = writeDrawingSet(join(dir, "set.pdf"), { pages: 12, size: SHEETS.A4, lines: 8 });
   files.other = writeDrawingSet(join(dir, "other.pdf"), { pages: 2, size: SHEETS.A3, lines: 8 });
   files.locked = encryptCopy(files.other, join(dir, "locked.pdf"), "s3cret");
+  files.numbered = join(dir, "numbered.pdf");
+  writeNumberedSet(
+    files.numbered,
+    NUMBERED.map((number) => ({ number })),
+  );
 });
 
 after(() => rmSync(dir, { recursive: true, force: true }));
@@ -77,6 +87,52 @@ describe("one read per file", () => {
     // The window around the last pages reaches into the side panel's file; its renders are done.
     await page.waitForTimeout(500);
     assert.deepEqual(reads, [files.set, files.other]);
+  });
+
+  it("the OCR settings' page preview and three test reads on three pages read the file no more", async () => {
+    const { page } = session;
+    await drop(files.numbered);
+    await loaded(`numbered.pdf を読み込みました（${NUMBERED.length}ページ）`);
+    await page.getByRole("button", { name: "設定", exact: true }).click();
+    await page.getByRole("tab", { name: "ソート・OCR", selected: true }).waitFor();
+
+    // The rectangle drawn around the number cell, once the sheet's image is on the canvas.
+    const canvas = page.getByTestId("region-canvas");
+    await eventually(
+      () => canvas.evaluate((element) => element.width > element.height),
+      (landscape) => landscape,
+      20_000,
+    );
+    const box = await canvas.boundingBox();
+    const at = (fx, fy) => [box.x + fx * box.width, box.y + fy * box.height];
+    await page.mouse.move(...at(NUMBER_REGION.x, NUMBER_REGION.y));
+    await page.mouse.down();
+    await page.mouse.move(...at(NUMBER_REGION.x + NUMBER_REGION.w, NUMBER_REGION.y + NUMBER_REGION.h), { steps: 4 });
+    await page.mouse.up();
+
+    const testRead = page.getByRole("button", { name: "テスト読み取り" });
+    const texts = [];
+    for (let number = 1; number <= NUMBERED.length; number++) {
+      if (number > 1) await page.getByRole("button", { name: "次のページ" }).click();
+      await page.getByTestId("region-page-label").getByText(`p.${number} /`).waitFor();
+      const answered = page.waitForResponse((response) => new URL(response.url()).pathname === "/ipc/run_ocr", {
+        timeout: 30_000,
+      });
+      await testRead.click();
+      await answered;
+      await eventually(
+        () => testRead.isEnabled(),
+        (enabled) => enabled,
+        5000,
+      );
+      texts.push(await page.getByTestId("ocr-test-result").textContent());
+    }
+    // Each read cut its own sheet's number cell.
+    assert.deepEqual(
+      texts.map((text) => text.replaceAll("-", "")),
+      NUMBERED.map((number) => number.replaceAll("-", "")),
+    );
+    assert.deepEqual(reads, [files.numbered]);
   });
 
   it("a protected file is read once locked and once decrypted, however often the password is tried", async () => {
