@@ -1,8 +1,11 @@
 // Memory of a browser started by the end-to-end harness, for the page's benchmarks.
 import { readdirSync, readFileSync } from "node:fs";
 
-/** Proportional set size (kB) of every process below the browser that uses `profileMarker`. */
-export function browserMemoryKb(profileMarker) {
+/**
+ * Proportional set size (kB) of every process below the browser that uses the profile folder
+ * `profile` (a session's own: other tests on the machine start browsers of their own).
+ */
+export function browserMemoryKb(profile) {
   const processes = readdirSync("/proc")
     .filter((name) => /^\d+$/.test(name))
     .map((pid) => {
@@ -15,7 +18,7 @@ export function browserMemoryKb(profileMarker) {
       }
     })
     .filter(Boolean);
-  const root = processes.find((p) => p.cmdline.includes(profileMarker) && !p.cmdline.includes("--type="));
+  const root = processes.find((p) => p.cmdline.includes(profile) && !p.cmdline.includes("--type="));
   if (!root) return NaN;
   const tree = new Set([root.pid]);
   for (let grew = true; grew;) {

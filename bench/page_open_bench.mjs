@@ -42,7 +42,7 @@ async function openInPage() {
     );
     const ms = Date.now() - start;
     await session.page.waitForTimeout(1000);
-    const memoryKb = browserMemoryKb("mervane-e2e-");
+    const memoryKb = browserMemoryKb(session.profile);
     return { ms, memoryKb };
   } finally {
     await session.close();

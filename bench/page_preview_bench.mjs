@@ -70,8 +70,8 @@ async function measure(label, dist) {
     await page.keyboard.press("Space");
     await shown(1);
 
-    let peakKb = browserMemoryKb("mervane-e2e-");
-    const sampler = setInterval(() => (peakKb = Math.max(peakKb, browserMemoryKb("mervane-e2e-"))), 100);
+    let peakKb = browserMemoryKb(session.profile);
+    const sampler = setInterval(() => (peakKb = Math.max(peakKb, browserMemoryKb(session.profile))), 100);
     const times = [];
     for (let number = 2; number <= steps + 1; number++) {
       const start = performance.now();

@@ -53,7 +53,8 @@ async function startTestHost(home, extraEnv, binary = process.env.MERVANE_TESTHO
 export async function openSession({ env = {}, browser = {}, testhost } = {}) {
   const home = mkdtempSync(join(tmpdir(), "mervane-e2e-"));
   const host = await startTestHost(home, env, testhost);
-  const context = await chromium.launchPersistentContext(join(home, "chromium-profile"), {
+  const profile = join(home, "chromium-profile");
+  const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
     args: CHROMIUM_FLAGS,
@@ -76,6 +77,8 @@ export async function openSession({ env = {}, browser = {}, testhost } = {}) {
 
   return {
     page,
+    /** The browser's profile folder: it names this session's browser among the machine's. */
+    profile,
     consoleErrors,
     api,
     /** Opens the address the host printed (it sets the token cookie for the page's own requests). */
