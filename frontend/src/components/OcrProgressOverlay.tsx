@@ -1,6 +1,8 @@
 // Covers the work area while a full OCR run reads the pages. The run replaces the whole page list
 // with its result when it ends, so edits made meanwhile would be lost: the overlay takes every
-// pointer event and shows how far the run has come.
+// pointer event and shows how far the run has come. Its background is translucent but not blurred:
+// without a graphics processor a blur is drawn again over the whole work area at every step of the
+// progress bar, which made rendering the crops several times slower.
 import { Loader2 } from "lucide-react";
 import type { OcrProgress } from "../hooks/useOcrRunner";
 
@@ -14,7 +16,7 @@ export function OcrProgressOverlay({ progress }: OcrProgressOverlayProps) {
       role="status"
       aria-live="polite"
       data-testid="ocr-progress-overlay"
-      className="absolute inset-0 z-40 flex flex-col items-center justify-center gap-3 bg-background/70 backdrop-blur-sm"
+      className="absolute inset-0 z-40 flex flex-col items-center justify-center gap-3 bg-background/80"
     >
       <Loader2 className="size-12 animate-spin text-primary" />
       <p className="text-sm font-medium">OCR処理中...</p>
