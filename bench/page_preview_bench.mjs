@@ -66,7 +66,8 @@ async function measure(label, dist) {
         `ページ ${number}`,
         { timeout: 600_000, polling: 20 },
       );
-    await page.locator('[data-testid=page-area] img[alt="ページ 1"]').first().click();
+    // The cards of a large set take a while to show their images on a busy machine.
+    await page.locator('[data-testid=page-area] img[alt="ページ 1"]').first().click({ timeout: 600_000 });
     await page.keyboard.press("Space");
     await shown(1);
 
