@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "common/base64.hpp"
 #include "common/guarded_lock.hpp"
@@ -74,16 +75,17 @@ std::expected<const Dictionary*, std::string> dictionary(const AppHandle& app) {
   return ocr_dictionary.set(std::make_unique<Dictionary>(std::move(*parsed)));
 }
 
-// Runs the classifier and turns `image` when it is upside down. Every failure here leaves the
-// image as it is: orientation is a refinement, never a reason to lose the text.
-void correct_orientation(LockedSession& classifier, OnnxSession::Input input, Image& image) {
+// Runs the classifier: whether it finds the image upside down. Every failure here answers no:
+// orientation is a refinement, never a reason to lose the text.
+bool classified_upside_down(LockedSession& classifier, OnnxSession::Input input) {
+  bool upside_down = false;
   std::expected<std::string, std::string> outcome;
   try {
     outcome = classifier.with([&](std::unique_ptr<OnnxSession>& session) -> std::string {
       auto outputs = session->run("x", input);
       if (!outputs) return "CLS推論に失敗（方向補正をスキップ）: " + outputs.error();
       auto scores = outputs->first_as_floats();
-      if (scores && is_upside_down(scores->data, scores->shape.size())) image = rotate_180(image);
+      upside_down = scores && is_upside_down(scores->data, scores->shape.size());
       return {};
     });
   } catch (const std::exception& e) {
@@ -95,6 +97,7 @@ void correct_orientation(LockedSession& classifier, OnnxSession::Input input, Im
   } else if (!outcome->empty()) {
     log::warn(kLogTarget, *outcome);
   }
+  return upside_down;
 }
 
 Recognition recognise(LockedSession& recogniser, OnnxSession::Input input,
@@ -149,10 +152,19 @@ PixelBudget& decoding_budget() {
   return budget;
 }
 
-// The input tensor for the recogniser: the decoded image is released as soon as it is built, so
-// the (long) recognition itself holds none of the budget.
-std::expected<OnnxSession::Input, std::string> prepare_recognition(LockedSession& classifier,
-                                                                   std::string_view image_base64) {
+// What the recogniser reads: the image, turned when the classifier found it upside down, and then
+// also the image as it came. The classifier takes text of point-symmetric glyphs for text upside
+// down (an "M-303" in a technical font looks like "E0E-W" turned), so a turned image is read both
+// ways and the more confident reading wins.
+struct RecognitionInputs {
+  OnnxSession::Input oriented;
+  std::optional<OnnxSession::Input> as_given;
+};
+
+// The input tensors for the recogniser: the decoded image is released as soon as they are built,
+// so the (long) recognition itself holds none of the budget.
+std::expected<RecognitionInputs, std::string> prepare_recognition(LockedSession& classifier,
+                                                                  std::string_view image_base64) {
   auto bytes = common::decode_base64(image_base64);
   if (!bytes) return std::unexpected("Base64デコードに失敗: " + bytes.error());
   // The header's size, reserved before decoding; an image beyond kMaxImagePixels is refused by
@@ -169,7 +181,7 @@ std::expected<OnnxSession::Input, std::string> prepare_recognition(LockedSession
 
   auto cls_input = image_tensor(*image, kClassifierWidth);
   if (!cls_input) return std::unexpected("CLS Tensor作成エラー: " + cls_input.error());
-  correct_orientation(classifier, std::move(*cls_input), *image);
+  const bool upside_down = classified_upside_down(classifier, std::move(*cls_input));
 
   if (w == 0 || h == 0)
     return std::unexpected(std::string("画像サイズが不正です（幅または高さが0）"));
@@ -179,19 +191,29 @@ std::expected<OnnxSession::Input, std::string> prepare_recognition(LockedSession
         "REC Tensor作成エラー: recognition width {} of a {} x {} image exceeds {} columns", width,
         w, h, kMaxRecognitionWidth));
   }
-  auto rec_input = image_tensor(*image, width);
-  if (!rec_input) return std::unexpected("REC Tensor作成エラー: " + rec_input.error());
-  return rec_input;
+  auto as_given = image_tensor(*image, width);
+  if (!as_given) return std::unexpected("REC Tensor作成エラー: " + as_given.error());
+  if (!upside_down) return RecognitionInputs{.oriented = std::move(*as_given), .as_given = {}};
+  auto turned = image_tensor(rotate_180(*image), width);
+  if (!turned) return std::unexpected("REC Tensor作成エラー: " + turned.error());
+  return RecognitionInputs{.oriented = std::move(*turned), .as_given = std::move(*as_given)};
 }
 
 std::expected<Recognition, std::string> recognize_image(LockedSession& classifier,
                                                         LockedSession& recogniser,
                                                         const Dictionary& dictionary,
                                                         std::string_view image_base64) {
-  auto rec_input = prepare_recognition(classifier, image_base64);
-  if (!rec_input) return std::unexpected(rec_input.error());
-  Recognition result = recognise(recogniser, std::move(*rec_input), dictionary);
-  if (!std::isfinite(result.confidence)) result.confidence = 0.0f;
+  auto inputs = prepare_recognition(classifier, image_base64);
+  if (!inputs) return std::unexpected(inputs.error());
+  const auto confidence = [](const Recognition& r) {
+    return std::isfinite(r.confidence) ? r.confidence : 0.0f;
+  };
+  Recognition result = recognise(recogniser, std::move(inputs->oriented), dictionary);
+  if (inputs->as_given) {
+    Recognition unturned = recognise(recogniser, std::move(*inputs->as_given), dictionary);
+    if (confidence(unturned) > confidence(result)) result = std::move(unturned);
+  }
+  result.confidence = confidence(result);
   return result;
 }
 

@@ -24,7 +24,8 @@ TEST(OcrRecognize, ReadsRenderedDrawingNumbersExactly) {
       {"ab_1234.png", "AB-1234"},
       {"e_01_002.png", "E-01-002"},
       {"kx_7731_b.png", "KX 7731-B"},
-      {"ab_1234_upside_down.png", "AB-1234"},                    // turned back by the classifier
+      {"ab_1234_upside_down.png", "AB-1234"},  // turned back by the classifier
+      {"m_303_osifont.png", "M-303"},  // upright, though the classifier takes it for upside down
       {"wide.png", "AB-1234-E-01-002-KX-7731-B-P1-0042-REV-3"},  // 920 x 73: a 604-column tensor
   };
   for (const auto& [file, text] : cases) {
