@@ -8,50 +8,16 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, it } from "node:test";
 import { SHEETS, writeDrawingSet } from "../e2e/drawingSet.mjs";
-import { startWindow, until } from "./driver.mjs";
+import { KEY, startWindow, until, waitFor } from "./driver.mjs";
 
 const app = process.env.MERVANE_APP;
-const KEY = {
-  Control: "\uE009",
-  Shift: "\uE008",
-  Delete: "\uE017",
-  Home: "\uE011",
-  End: "\uE010",
-  Space: "\uE00D",
-  Escape: "\uE00C",
-};
 
 let view;
 let pdf;
 
-/** Presses the keys down in order and lets them go in reverse, as a person types a chord. */
-async function chord(...keys) {
-  const actions = [
-    ...keys.map((value) => ({ type: "keyDown", value })),
-    ...keys.toReversed().map((value) => ({ type: "keyUp", value })),
-  ];
-  await view.webdriver("POST", `${view.session}/actions`, { actions: [{ type: "key", id: "keyboard", actions }] });
-  await view.webdriver("DELETE", `${view.session}/actions`);
-}
-
 const script = (body, ...args) => view.run(body, args);
-
-/** The drawing numbers of the cards in the order shown (their images are named "ページ n"). */
-const cardOrder = () =>
-  script(
-    "return [...document.querySelectorAll('[data-testid=page-area] img[alt^=\"ページ \"]')].map((i) => i.alt.slice(4));",
-  );
-
-async function waitFor(read, accept, what, timeoutMs = 15_000) {
-  return until(
-    async () => {
-      const value = await read();
-      return accept(value) ? value : undefined;
-    },
-    timeoutMs,
-    what,
-  );
-}
+const chord = (...keys) => view.chord(...keys);
+const cardOrder = () => view.cardOrder();
 
 // The first find waits for the window's first load, which a busy machine can take a minute over.
 async function click(css, timeoutMs = 60_000) {
@@ -74,16 +40,7 @@ after(async () => {
 
 it("keys reach the page in the real window and act on the pages", async () => {
   // The terms come first.
-  await click("button[role=checkbox]");
-  const accept = await until(
-    async () =>
-      (await script(
-        "return [...document.querySelectorAll('button')].find((b) => b.textContent === '同意する') ?? null",
-      )) ?? undefined,
-    5_000,
-    "the accept button",
-  );
-  await view.click(Object.values(accept)[0]);
+  await view.acceptTerms();
   // Opened as the start-up event opens a file (the start-up itself is the open test's subject).
   await script("window.__MERVANE__.emit('open-file-from-args', arguments[0]);", pdf);
   // Other windows may start at the same time: the first load gets time.
@@ -95,17 +52,17 @@ it("keys reach the page in the real window and act on the pages", async () => {
 
   await click('[data-testid=page-area] img[alt="ページ 2"]');
   await chord(KEY.Delete);
-  assert.deepEqual(await waitFor(cardOrder, (o) => o.length === 3, "Delete"), ["1", "3", "4"]);
+  assert.deepEqual(await waitFor(cardOrder, (o) => o.length === 3, "Delete"), [1, 3, 4]);
   await chord(KEY.Control, "z");
-  assert.deepEqual(await waitFor(cardOrder, (o) => o.length === 4, "Ctrl+Z"), ["1", "2", "3", "4"]);
+  assert.deepEqual(await waitFor(cardOrder, (o) => o.length === 4, "Ctrl+Z"), [1, 2, 3, 4]);
   await chord(KEY.Control, KEY.Shift, "z");
-  assert.deepEqual(await waitFor(cardOrder, (o) => o.length === 3, "Ctrl+Shift+Z"), ["1", "3", "4"]);
+  assert.deepEqual(await waitFor(cardOrder, (o) => o.length === 3, "Ctrl+Shift+Z"), [1, 3, 4]);
 
   // After the delete page 3 took the selection.
   await chord(KEY.End);
-  assert.deepEqual(await waitFor(cardOrder, (o) => o[2] === "3", "End"), ["1", "4", "3"]);
+  assert.deepEqual(await waitFor(cardOrder, (o) => o[2] === 3, "End"), [1, 4, 3]);
   await chord(KEY.Home);
-  assert.deepEqual(await waitFor(cardOrder, (o) => o[0] === "3", "Home"), ["3", "1", "4"]);
+  assert.deepEqual(await waitFor(cardOrder, (o) => o[0] === 3, "Home"), [3, 1, 4]);
 
   await chord(KEY.Space);
   await waitFor(() => script("return !!document.querySelector('[data-testid=quick-look]');"), Boolean, "the preview");
