@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import { build } from "esbuild";
-import { NUMBER_REGION, writeDrawingSet } from "./ocrDrawingSet.mjs";
+import { DISCIPLINE_RULES, NUMBER_REGION, sortRule, writeDrawingSet } from "./ocrDrawingSet.mjs";
 import { acceptTerms, eventually, openSession } from "./harness.mjs";
 
 // Stored shuffled; three sheets are stored turned by /Rotate 90.
@@ -20,8 +20,7 @@ const SHEETS = [
   { number: "S-202" },
 ];
 const RULE_ORDER = ["A-101", "A-102", "S-201", "S-202", "M-301", "E-401", "E-402"];
-const rule = (prefix, label) => ({ prefix, sub: null, suffix_filter: null, label, pattern: "@-###" });
-const RULES = [rule("A", "意匠"), rule("S", "構造"), rule("M", "機械"), rule("E", "電気")];
+const RULES = DISCIPLINE_RULES;
 
 /** Drawing numbers compare without "-" (the correction may drop it). */
 const plain = (numbers) => numbers.map((number) => (number === null ? null : number.replaceAll("-", "")));
@@ -225,7 +224,7 @@ describe("OCR", () => {
     );
 
     const imported = join(folder, "imported.json");
-    writeFileSync(imported, JSON.stringify({ ...written, sort_rules: [rule("Z", "取り込み済み")] }));
+    writeFileSync(imported, JSON.stringify({ ...written, sort_rules: [sortRule("Z", "取り込み済み")] }));
     await api("/test/dialog", imported);
     await page.getByRole("button", { name: "インポート" }).click();
     await page.getByText("設定をインポートしました").waitFor();

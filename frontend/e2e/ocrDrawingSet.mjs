@@ -74,12 +74,35 @@ function fontMetrics(font) {
 
 const escapeText = (text) => text.replace(/[\\()]/g, (c) => `\\${c}`);
 
+/** The drawing's area of an upright sheet: left of the title block, inside the frame. */
+const DRAWING_AREA = { x: 60, y: 60, w: 1900, h: 1560 };
+
+/**
+ * `count` short strokes spread over the drawing area like the walls and hatching of a plan; they
+ * stay clear of the title block, so the number cell reads the same with or without them.
+ */
+function detailStrokes(count) {
+  if (count === 0) return [];
+  const out = ["q 0 0 0 RG 0.6 w"];
+  const columns = Math.ceil(Math.sqrt(count * (DRAWING_AREA.w / DRAWING_AREA.h)));
+  const rows = Math.ceil(count / columns);
+  for (let i = 0; i < count; i++) {
+    const x = DRAWING_AREA.x + ((i % columns) / columns) * (DRAWING_AREA.w - 20);
+    const y = DRAWING_AREA.y + (Math.floor(i / columns) / rows) * (DRAWING_AREA.h - 20);
+    const [dx, dy] = i % 3 === 0 ? [16, 0] : i % 3 === 1 ? [0, 16] : [11, 11];
+    out.push(`${x.toFixed(1)} ${y.toFixed(1)} m ${(x + dx).toFixed(1)} ${(y + dy).toFixed(1)} l`);
+  }
+  out.push("S Q");
+  return out;
+}
+
 /** The upright sheet's drawing: frame, some linework, the title block and its texts. */
-function sheetContent(number, textWidth) {
+function sheetContent(number, textWidth, detail) {
   const { x, y, w, h } = NUMBER_CELL;
   const lines = [
     "q 0 0 0 RG 4 w 20 20 2344 1644 re S Q",
     "q 0.2 0.2 0.2 RG 2 w 200 300 m 1400 300 l 1400 1300 l 200 1300 l h S 200 300 m 1400 1300 l S 700 800 m 1000 800 l S Q",
+    ...detailStrokes(detail),
     `q 0 0 0 RG 3 w ${x - 10} ${y - 10} ${w + 20} 360 re S ${x - 10} ${y + h + 10} m ${x + w + 10} ${y + h + 10} l S Q`,
     `BT /F1 36 Tf ${x + 10} ${y + h + 40} Td (DWG NO.) Tj ET`,
     `BT /F1 ${NUMBER_SIZE} Tf ${x + (w - textWidth) / 2} ${y + (h - NUMBER_SIZE * 0.7) / 2} Td (${escapeText(number)}) Tj ET`,
@@ -89,9 +112,9 @@ function sheetContent(number, textWidth) {
 
 /**
  * Writes a PDF of A1 sheets: `sheets` is a list of {number, turned}; a turned sheet is stored
- * portrait with /Rotate 90.
+ * portrait with /Rotate 90. `detail` short strokes of drawing are added to every sheet.
  */
-export function writeDrawingSet(path, sheets) {
+export function writeDrawingSet(path, sheets, { detail = 0 } = {}) {
   const font = readFileSync(FONT_FILE);
   const metrics = fontMetrics(font);
   const widthOf = (text, size) =>
@@ -114,7 +137,7 @@ export function writeDrawingSet(path, sheets) {
       `/FontDescriptor ${descriptor} 0 R /Encoding /WinAnsiEncoding >>`,
   );
   const kids = sheets.map(({ number, turned }) => {
-    const drawing = sheetContent(number, widthOf(number, NUMBER_SIZE));
+    const drawing = sheetContent(number, widthOf(number, NUMBER_SIZE), detail);
     // Turned: the upright drawing laid a quarter turn counter-clockwise into the portrait box.
     const content = turned ? `q 0 1 -1 0 ${SHEET.height} 0 cm\n${drawing}\nQ` : drawing;
     const contents = add({ stream: Buffer.from(content, "latin1"), dict: "" });
@@ -154,4 +177,37 @@ export function writeDrawingSet(path, sheets) {
     ),
   );
   writeFileSync(path, Buffer.concat(parts));
+}
+
+/** A sort rule of the settings: drawing numbers "<prefix>-###" under `label`. */
+export const sortRule = (prefix, label) => ({ prefix, sub: null, suffix_filter: null, label, pattern: "@-###" });
+
+/** The disciplines of the generated sets, in the order of their rules. */
+export const DISCIPLINE_RULES = [
+  sortRule("A", "意匠"),
+  sortRule("S", "構造"),
+  sortRule("M", "機械"),
+  sortRule("E", "電気"),
+];
+
+/**
+ * A drawing set of `count` sheets over the four disciplines (A-101, S-201, M-301, E-401, A-102, ...)
+ * stored in a shuffled order that depends only on `count`; every `turnedEvery`-th stored sheet is
+ * turned. Answers the sheets as stored and the drawing numbers in the rules' order.
+ */
+export function shuffledSheets(count, { turnedEvery = 4 } = {}) {
+  const numbers = Array.from(
+    { length: count },
+    (_, i) => `${DISCIPLINE_RULES[i % 4].prefix}-${(i % 4) + 1}${String(Math.floor(i / 4) + 1).padStart(2, "0")}`,
+  );
+  const ruleOrder = DISCIPLINE_RULES.flatMap((rule) => numbers.filter((n) => n.startsWith(`${rule.prefix}-`)));
+  // Fisher-Yates with a small linear congruential generator: the same set for the same count.
+  const stored = [...numbers];
+  let seed = count * 7919 + 17;
+  for (let i = stored.length - 1; i > 0; i--) {
+    seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+    const j = (seed >>> 8) % (i + 1);
+    [stored[i], stored[j]] = [stored[j], stored[i]];
+  }
+  return { sheets: stored.map((number, i) => ({ number, turned: i % turnedEvery === 1 })), ruleOrder };
 }
