@@ -222,19 +222,28 @@ describe(`the journey through a drawing set of ${COUNT} A1 sheets`, () => {
     // Delete the fifth card from its context menu. (Last of the pointer's acts: after a right click
     // WebKitWebDriver's simulated mouse keeps the right button held in the web process, and a later
     // left press arrives as a chord that starts no drag. Real pointer input has no such trouble.)
-    const [fifthX, fifthY] = await view.centreOf(CARD, 4);
-    await view.act([
-      {
-        type: "pointer",
-        id: "mouse",
-        parameters: { pointerType: "mouse" },
-        actions: [
-          { type: "pointerMove", duration: 0, origin: "viewport", x: fifthX, y: fifthY },
-          { type: "pointerDown", button: 2 },
-          { type: "pointerUp", button: 2 },
-        ],
-      },
-    ]);
+    // The grid may still settle after the drop: the card is found again for every try.
+    const menuShown = () => view.run("return !!document.querySelector('[role=menu]')");
+    for (let attempt = 1; !(await menuShown()); attempt++) {
+      const [fifthX, fifthY] = await view.centreOf(CARD, 4);
+      await view.act([
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            { type: "pointerMove", duration: 0, origin: "viewport", x: fifthX, y: fifthY },
+            { type: "pointerDown", button: 2 },
+            { type: "pointerUp", button: 2 },
+          ],
+        },
+      ]);
+      const shown = await waitFor(menuShown, Boolean, "the context menu", 3_000).catch(() => false);
+      if (!shown && attempt === 3) {
+        await view.keepScreenshot("window-journey-menu-failed");
+        assert.fail("no context menu after three right clicks");
+      }
+    }
     await clickMenuItem(view, "ページを削除");
     await view.toastShown("1ページを削除しました");
     order.splice(4, 1);
