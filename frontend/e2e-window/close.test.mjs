@@ -4,48 +4,16 @@
 // needs no window manager.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, it } from "node:test";
 import { SHEETS, writeDrawingSet } from "../e2e/drawingSet.mjs";
-import { startWindow, until } from "./driver.mjs";
+import { KEY, descendants, startWindow, until } from "./driver.mjs";
 
 const app = process.env.MERVANE_APP;
-const KEY = { Delete: "\uE017" };
-
 let view;
 let folder;
-
-/** The processes below `pid`, each as { pid, name, state }. */
-function descendants(pid) {
-  const processes = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const nameEnd = stat.lastIndexOf(")");
-      const [state, parent] = stat.slice(nameEnd + 2).split(" ");
-      processes.push({
-        pid: Number(entry),
-        parent: Number(parent),
-        name: stat.slice(stat.indexOf("(") + 1, nameEnd),
-        state,
-      });
-    } catch {
-      // ended meanwhile
-    }
-  }
-  const found = [];
-  const below = (id) => {
-    for (const child of processes.filter((p) => p.parent === id)) {
-      found.push(child);
-      below(child.pid);
-    }
-  };
-  below(pid);
-  return found;
-}
 
 /** Whether `pid` runs: it exists and is no zombie waiting for its parent. */
 function running(pid) {
@@ -81,32 +49,12 @@ it("asks before closing over unsaved work, and closes at once when the page cann
   );
 
   // The terms come first; then a drawing set with one page deleted is unsaved work.
-  await view.click(await until(() => view.find("button[role=checkbox]"), 60_000, "the terms dialog"));
-  const accept = await until(
-    async () =>
-      (await script(
-        "return [...document.querySelectorAll('button')].find((b) => b.textContent === '同意する') ?? null",
-      )) ?? undefined,
-    5_000,
-    "the accept button",
-  );
-  await view.click(Object.values(accept)[0]);
+  await view.acceptTerms();
   const pdf = writeDrawingSet(join(folder, "close.pdf"), { pages: 2, size: SHEETS.A4 });
   await script("window.__MERVANE__.emit('open-file-from-args', arguments[0]);", pdf);
   const card = await until(() => view.find('[data-testid=page-area] img[alt="ページ 2"]'), 60_000, "the pages");
   await view.click(card);
-  await view.webdriver("POST", `${view.session}/actions`, {
-    actions: [
-      {
-        type: "key",
-        id: "keyboard",
-        actions: [
-          { type: "keyDown", value: KEY.Delete },
-          { type: "keyUp", value: KEY.Delete },
-        ],
-      },
-    ],
-  });
+  await view.chord(KEY.Delete);
   await until(
     async () =>
       (await script("return document.querySelectorAll('[data-testid=page-area] img[alt^=\"ページ \"]').length")) === 1

@@ -2,7 +2,7 @@
 // WebDriver HTTP: each session starts the application with its automation flag and the given
 // arguments, with settings folders of its own.
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -43,6 +43,36 @@ export function waitFor(read, accept, what, timeoutMs = 15_000) {
     timeoutMs,
     what,
   );
+}
+
+/** The processes below `pid` (the driver's: the application and its web processes), each as { pid, name, state }. */
+export function descendants(pid) {
+  const processes = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const nameEnd = stat.lastIndexOf(")");
+      const [state, parent] = stat.slice(nameEnd + 2).split(" ");
+      processes.push({
+        pid: Number(entry),
+        parent: Number(parent),
+        name: stat.slice(stat.indexOf("(") + 1, nameEnd),
+        state,
+      });
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const found = [];
+  const below = (id) => {
+    for (const child of processes.filter((p) => p.parent === id)) {
+      found.push(child);
+      below(child.pid);
+    }
+  };
+  below(pid);
+  return found;
 }
 
 /** WebDriver's codes of the keys the window tests press. */
