@@ -60,8 +60,10 @@ async function measure(label, dist) {
     const shown = (number) =>
       page.waitForFunction(
         (alt) => {
+          // The preview shows the card's thumbnail until the high-resolution render is there.
           const img = document.querySelector('[aria-label="QuickLook"] img');
-          return img?.alt === alt && img.src.startsWith("blob:") && img.complete && img.naturalWidth > 0;
+          const card = document.querySelector(`[data-testid=page-area] img[alt="${alt}"]`);
+          return img?.alt === alt && img.src !== card?.src && img.complete && img.naturalWidth > 0;
         },
         `ページ ${number}`,
         { timeout: 600_000, polling: 20 },

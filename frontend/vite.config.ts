@@ -6,14 +6,14 @@ import tailwindcss from "@tailwindcss/vite";
 const pdfjsRoot = join(import.meta.dirname, "node_modules/pdfjs-dist");
 
 /**
- * The PDF renderer's worker and the data it fetches at run time (character maps for fonts that are
+ * The PDF renderer's workers (parsing, drawing) and the data it fetches at run time (character maps for fonts that are
  * not embedded, Japanese ones included; the standard fonts; the image decoders compiled to
  * WebAssembly for JPEG 2000, JBIG2 and colour profiles) go into the build output beside the page,
  * at the addresses the renderer module gives them. The scripting sandbox is left out: scripts in
  * PDFs never run here.
  */
 const pdfjsAssets = [
-  { folder: "build", files: /^pdf\.worker\.min\.mjs$/, into: "" },
+  { folder: "build", files: /^pdf\.(worker|renderer)\.min\.mjs$/, into: "" },
   { folder: "cmaps", files: /./, into: "cmaps/" },
   { folder: "standard_fonts", files: /./, into: "standard_fonts/" },
   { folder: "wasm", files: /^(openjpeg|jbig2|qcms_bg)\.wasm$|^LICENSE_(PDFJS_)?(OPENJPEG|JBIG2|QCMS)$/, into: "wasm/" },

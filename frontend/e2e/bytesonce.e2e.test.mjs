@@ -59,8 +59,10 @@ describe("one read per file", () => {
     const image = preview();
     await session.page.waitForFunction(
       ({ alt }) => {
+        // The preview shows the card's thumbnail until the high-resolution render is there.
         const img = document.querySelector('[aria-label="QuickLook"] img');
-        return img?.alt === alt && img.src.startsWith("blob:") && img.complete && img.naturalWidth > 0;
+        const card = document.querySelector(`[data-testid=page-area] img[alt="${alt}"]`);
+        return img?.alt === alt && img.src !== card?.src && img.complete && img.naturalWidth > 0;
       },
       { alt: `ページ ${number}` },
       { timeout: 20_000 },

@@ -95,9 +95,10 @@ describe("opening PDFs", () => {
       let dark = 0;
       for (let i = 0; i < line.data.length; i += 4)
         if (line.data[i] + line.data[i + 1] + line.data[i + 2] < 300) dark++;
-      return { width: img.naturalWidth, height: img.naturalHeight, dark, src: img.src.slice(0, 22) };
+      const type = (await (await fetch(img.src)).blob()).type;
+      return { width: img.naturalWidth, height: img.naturalHeight, dark, src: img.src.slice(0, 5), type };
     });
-    assert.deepEqual([sheet.width, sheet.height, sheet.src], [1130, 1600, "data:image/png;base64,"]);
+    assert.deepEqual([sheet.width, sheet.height, sheet.src, sheet.type], [1130, 1600, "blob:", "image/jpeg"]);
     assert.ok(sheet.dark > 40, `the Japanese line shows ${sheet.dark} dark pixels`);
 
     // A drawing number typed into the second card's caption, then searched for in any case.

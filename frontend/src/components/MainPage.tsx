@@ -1,6 +1,7 @@
 // The one screen: owns the page list with its history, the selections, the view state and the
 // confirmations, and composes the frame and work-area components around them.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { keepThumbnailsOf } from "../lib/canvasImages";
 import { extractSelectedPages } from "../lib/extractSelectedPages";
 import { isFeedbackDismissed } from "../lib/feedback";
 import { destroyWindow } from "../lib/shell";
@@ -134,6 +135,13 @@ export default function MainPage() {
     if (config.default_view_mode === "table") setViewMode("table");
     if (typeof config.default_zoom_level === "number") setGridZoom(config.default_zoom_level);
   }, [config]);
+
+  // Thumbnails that no list can show any more (the record was reset, the side panel replaced) go.
+  const { record } = history;
+  const additionalPages = pdf.additionalPages;
+  useEffect(() => {
+    keepThumbnailsOf([...record.past, record.present, ...record.future, additionalPages]);
+  }, [record, additionalPages]);
 
   const visiblePages = useMemo(
     () => getVisiblePages(pages, { showUnclassifiedOnly, unclassifiedIds, searchQuery, pageRuleMap, config }),

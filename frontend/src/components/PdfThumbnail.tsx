@@ -76,7 +76,9 @@ export const PdfThumbnail = memo(function PdfThumbnail({
         {...dragHandle?.listeners}
         tabIndex={-1}
         className="relative w-full cursor-grab bg-white active:cursor-grabbing"
-        style={{ aspectRatio: pageAspectRatio(page) }}
+        // The box's height follows its width, so an image box off the screen keeps its exact size
+        // while the browser skips drawing it: a long grid only draws and decodes what is shown.
+        style={{ aspectRatio: pageAspectRatio(page), contentVisibility: "auto" }}
       >
         {page.thumbnailUrl ? (
           <RotatedImage

@@ -45,6 +45,8 @@ export function usePageHistory<T>(initial: T[] = []) {
       canUndo: history.past.length > 0,
       canRedo: history.future.length > 0,
       pastLength: history.past.length,
+      /** Every list the record holds: the undo steps, the present list and the redo steps. */
+      record: history,
     }),
     [history, set, undo, redo, reset],
   );

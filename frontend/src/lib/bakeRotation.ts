@@ -1,5 +1,6 @@
 // Draws a thumbnail turned by the user's rotation, so that the image itself shows what the saved
 // file holds once the rotation moved into the file.
+import { canvasToThumbnailUrl } from "./canvasImages";
 
 /** Any angle as one of 0, 90, 180 or 270. */
 export function normalizeRotation(rotation: number | undefined): number {
@@ -15,7 +16,7 @@ function loadImage(url: string): Promise<HTMLImageElement> {
   });
 }
 
-/** The thumbnail turned clockwise by `rotation` degrees as a PNG data URL; unturned ones stay as they are. */
+/** The thumbnail turned clockwise by `rotation` degrees as a new thumbnail; unturned ones stay as they are. */
 export async function bakeRotation(thumbnailUrl: string, rotation: number | undefined): Promise<string> {
   const angle = normalizeRotation(rotation);
   if (angle === 0 || thumbnailUrl === "") return thumbnailUrl;
@@ -29,9 +30,5 @@ export async function bakeRotation(thumbnailUrl: string, rotation: number | unde
   context.translate(canvas.width / 2, canvas.height / 2);
   context.rotate((angle * Math.PI) / 180);
   context.drawImage(image, -image.naturalWidth / 2, -image.naturalHeight / 2);
-  const url = canvas.toDataURL("image/png");
-  // The canvas of a large sheet holds megabytes; let it go at once.
-  canvas.width = 0;
-  canvas.height = 0;
-  return url;
+  return canvasToThumbnailUrl(canvas);
 }

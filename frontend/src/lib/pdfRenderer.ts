@@ -3,16 +3,25 @@
 // the page shows the file. Pages are numbered from 0 here, from 1 in pdf.js.
 import type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 import { pdfDocumentStore, type OpenDocument } from "./pdfDocumentStore";
-import { canvasSize, cappedScale, MAX_CANVAS_SIDE, THUMBNAIL_MAX_SIDE } from "./renderSize";
+import { canvasSize, cappedScale, documentsForThumbnails, MAX_CANVAS_SIDE, THUMBNAIL_MAX_SIDE } from "./renderSize";
+import { canvasToPngDataUrl, canvasToThumbnailUrl, releaseCanvas, releaseThumbnails } from "./canvasImages";
 import { cropRect, type PixelRect } from "./cropRect";
 import type { OcrRegion } from "../types/config";
 
 type PdfJs = typeof import("pdfjs-dist");
 
+export { canvasToPngBlob, releaseCanvas } from "./canvasImages";
+
 export const NOT_INITIALISED = "PDF.jsが初期化されていません";
 
-/** Where the build puts the renderer's worker and run-time data (see vite.config.ts). */
+/**
+ * Where the build puts the renderer's workers and run-time data (see vite.config.ts). A document
+ * parses in its worker and draws into an offscreen canvas in its drawing worker, which hands the
+ * finished frame to the page's canvas; where the browser cannot draw off the page's thread, pdf.js
+ * draws on it.
+ */
 const WORKER_URL = "/pdf.worker.min.mjs";
+const DRAWING_WORKER_URL = "/pdf.renderer.min.mjs";
 const DOCUMENT_OPTIONS = {
   cMapUrl: "/cmaps/",
   cMapPacked: true,
@@ -33,7 +42,7 @@ export interface RenderResult {
 
 /** A page of `renderAllPages`: its image, the size it was drawn at and its size at scale 1. */
 export interface PageImage {
-  /** PNG data URL. */
+  /** Object URL of the thumbnail image (canvasToThumbnailUrl). */
   url: string;
   viewport: Size;
   realViewport: Size;
@@ -47,6 +56,7 @@ export function ensurePdfJs(): Promise<void> {
   loading ??= import("pdfjs-dist").then(
     (module) => {
       module.GlobalWorkerOptions.workerSrc = WORKER_URL;
+      module.GlobalWorkerOptions.rendererSrc = DRAWING_WORKER_URL;
       pdfjs = module;
     },
     (error: unknown) => {
@@ -104,37 +114,6 @@ export async function renderPageToCanvas(page: PDFPageProxy, scale: number, maxS
   return result;
 }
 
-/** Gives a canvas's bitmap back at once; WebKit otherwise keeps it until the element is collected. */
-export function releaseCanvas(canvas: HTMLCanvasElement) {
-  canvas.width = 0;
-  canvas.height = 0;
-}
-
-/** Encodes a canvas as PNG; rejects when the browser cannot. */
-export function canvasToPngBlob(canvas: HTMLCanvasElement): Promise<Blob> {
-  return new Promise((resolve, reject) =>
-    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error("PNG encoding failed"))), "image/png"),
-  );
-}
-
-function blobToDataUrl(blob: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result as string);
-    reader.onerror = () => reject(reader.error ?? new Error("reading the image failed"));
-    reader.readAsDataURL(blob);
-  });
-}
-
-/** Encodes a canvas as a PNG data URL and releases it. */
-export async function canvasToPngDataUrl(canvas: HTMLCanvasElement): Promise<string> {
-  try {
-    return await blobToDataUrl(await canvasToPngBlob(canvas));
-  } finally {
-    releaseCanvas(canvas);
-  }
-}
-
 /** True when the password opens the PDF; the renderer's password error otherwise. */
 export async function testPdfPassword(path: string, password: string): Promise<true> {
   await ensurePdfJs();
@@ -159,9 +138,45 @@ export async function renderPage(path: string, pageIndex: number, scale: number)
 export type RenderProgress = (done: number, total: number) => void;
 
 /**
- * Renders every page in order at `scale` (its longer side at most `maxSide` pixels) as a PNG image,
- * with its size at scale 1. Each canvas is encoded and released while the next page renders, so at
- * most two bitmaps exist at a time, however many pages the file has.
+ * Opens `count` more documents of the file `document` was opened from, with the bytes its worker
+ * holds (the native side is not asked again). Each one is handed to `onOpen` as soon as it opens;
+ * the answer is the list of their loading tasks, to be destroyed when the work is done.
+ */
+async function openExtraDocuments(
+  document: PDFDocumentProxy,
+  count: number,
+  onOpen: (extra: PDFDocumentProxy) => void,
+): Promise<{ destroy(): Promise<void> }[]> {
+  if (count <= 0) return [];
+  const renderer = loadedPdfJs();
+  const data = await document.getData();
+  return Array.from({ length: count }, (_, i) => {
+    // The renderer takes over the buffer it is given: each document gets a copy, the last the original.
+    const task = renderer.getDocument({ ...DOCUMENT_OPTIONS, data: i < count - 1 ? data.slice() : data });
+    task.promise.then(onOpen, () => {}); // a document that does not open leaves its pages to the others
+    return task;
+  });
+}
+
+/** Renders page `number` (from 1) within `maxSide` and encodes it as a thumbnail. */
+async function renderThumbnail(document: PDFDocumentProxy, number: number, scale: number, maxSide: number) {
+  const page = await document.getPage(number);
+  let rendered;
+  try {
+    rendered = await renderPageToCanvas(page, scale, maxSide);
+  } finally {
+    page.cleanup();
+  }
+  const { canvas, viewport, realViewport } = rendered;
+  return { encoded: canvasToThumbnailUrl(canvas), viewport, realViewport };
+}
+
+/**
+ * Renders every page at `scale` (its longer side at most `maxSide` pixels) as a thumbnail, with its
+ * size at scale 1, answered in page order. Pages are shared out among several documents of the same
+ * bytes (documentsForThumbnails), each taking the next page not yet started, so they render in
+ * parallel; each lane encodes a page while it renders the next, so two bitmaps per lane exist at a
+ * time, however many pages the file has. On failure every image made so far is released.
  */
 export async function renderAllPages(
   path: string,
@@ -171,34 +186,53 @@ export async function renderAllPages(
   loadedPdfJs();
   return withPdfDocument(path, undefined, async (document) => {
     const total = document.numPages;
-    const encodings: Promise<PageImage>[] = [];
+    const images = Array.from<PageImage | undefined>({ length: total });
+    let next = 1;
     let done = 0;
+    let failure = null as { error: unknown } | null;
     onProgress?.(0, total);
-    try {
-      for (let number = 1; number <= total; number++) {
-        const page = await document.getPage(number);
-        let rendered;
-        try {
-          rendered = await renderPageToCanvas(page, scale, maxSide);
-        } finally {
-          page.cleanup();
-        }
-        const { canvas, viewport, realViewport } = rendered;
-        encodings.push(
-          canvasToPngDataUrl(canvas).then((url) => {
+
+    const lane = async (laneDocument: PDFDocumentProxy) => {
+      let encoding: Promise<unknown> = Promise.resolve();
+      try {
+        while (failure === null && next <= total) {
+          const number = next++;
+          const { encoded, viewport, realViewport } = await renderThumbnail(laneDocument, number, scale, maxSide);
+          await encoding; // the previous page's image, so that two bitmaps at most are alive
+          encoding = encoded.then((url) => {
+            images[number - 1] = { url, viewport, realViewport };
             onProgress?.(++done, total);
-            return { url, viewport, realViewport };
-          }),
-        );
-        // Wait for the encoding before the one before it, so two bitmaps at most are alive.
-        if (encodings.length >= 2) await encodings[encodings.length - 2];
+          });
+          encoding.catch(() => {}); // awaited below
+        }
+        await encoding;
+      } catch (error) {
+        failure ??= { error };
+        await encoding.catch(() => {});
       }
-      return await Promise.all(encodings);
-    } catch (error) {
-      // Encodings still running release their canvases themselves; their outcome no longer matters.
-      for (const encoding of encodings) encoding.catch(() => {});
-      throw error;
+    };
+
+    const lanes: Promise<void>[] = [lane(document)];
+    const extras = await document
+      .getDownloadInfo()
+      .then(({ length }) =>
+        openExtraDocuments(document, documentsForThumbnails(total, length) - 1, (extra) => {
+          if (failure === null && next <= total) lanes.push(lane(extra));
+        }),
+      )
+      .catch(() => []); // without copies of the bytes the shared document renders every page
+    // Lanes join while others run (they never reject): wait until none has joined meanwhile.
+    for (let waited = 0; waited < lanes.length;) {
+      const count = lanes.length;
+      await Promise.all(lanes);
+      waited = count;
     }
+    await Promise.all(extras.map((task) => task.destroy().catch(() => {})));
+    if (failure !== null || images.some((image) => image === undefined)) {
+      releaseThumbnails(images.flatMap((image) => (image ? [image.url] : [])));
+      throw failure?.error ?? new Error("a page was not rendered");
+    }
+    return images as PageImage[];
   });
 }
 

@@ -2,10 +2,12 @@ import { describe, expect, it } from "vitest";
 import {
   canvasSize,
   cappedScale,
+  documentsForThumbnails,
   HI_RES_SCALE,
   MAX_CANVAS_AREA,
   THUMBNAIL_MAX_SIDE,
   THUMBNAIL_SCALE,
+  thumbnailLanes,
 } from "./renderSize";
 
 const A4 = [595, 842];
@@ -43,5 +45,26 @@ describe("cappedScale", () => {
   it("leaves an empty page at the asked scale and its canvas one pixel", () => {
     expect(cappedScale(0, 0, 1.5)).toBe(1.5);
     expect(canvasSize(0, 0)).toEqual({ width: 1, height: 1 });
+  });
+});
+
+describe("documentsForThumbnails", () => {
+  const MB = 1024 * 1024;
+  it.each([
+    // pages, file size, lanes the machine allows, documents
+    [1, 1 * MB, 4, 1],
+    [4, 1 * MB, 4, 1],
+    [5, 1 * MB, 4, 2],
+    [150, 24 * MB, 4, 4],
+    [150, 24 * MB, 1, 1],
+    [500, 200 * MB, 4, 2], // one more copy of a 200 MB file fits the budget, two do not
+    [500, 400 * MB, 4, 1],
+    [0, 0, 4, 1],
+  ])("%i pages of %i bytes with %i lanes: %i documents", (pages, bytes, lanes, documents) => {
+    expect(documentsForThumbnails(pages, bytes, lanes)).toBe(documents);
+  });
+
+  it("uses half the processor cores, at most four", () => {
+    expect([1, 2, 3, 8, 16].map((cores) => thumbnailLanes(cores))).toEqual([1, 1, 1, 4, 4]);
   });
 });

@@ -41,3 +41,28 @@ export function cappedScale(width: number, height: number, scale: number, maxSid
 export function canvasSize(width: number, height: number): { width: number; height: number } {
   return { width: Math.max(1, Math.floor(width)), height: Math.max(1, Math.floor(height)) };
 }
+
+/** Image type and quality of the thumbnails: white paper with fine dark lines stays clean at 0.92. */
+export const THUMBNAIL_TYPE = "image/jpeg";
+export const THUMBNAIL_QUALITY = 0.92;
+
+/**
+ * How many documents of one file render thumbnails side by side. Each has its own parsing worker
+ * and its own rendering worker, so a lane keeps about two processor cores busy; the page's thread
+ * only copies the finished frames and starts the encodings.
+ */
+export function thumbnailLanes(cores = globalThis.navigator?.hardwareConcurrency ?? 2): number {
+  return Math.max(1, Math.min(4, Math.floor(cores / 2)));
+}
+
+/** Pages a lane should have before another document is worth its start-up. */
+const PAGES_PER_LANE = 4;
+/** Copies of the file's bytes that the extra documents may hold together. */
+const EXTRA_DOCUMENTS_BYTES = 256 * 1024 * 1024;
+
+/** Number of documents to render `pages` pages of a `bytes`-byte file with. */
+export function documentsForThumbnails(pages: number, bytes: number, lanes = thumbnailLanes()): number {
+  const byPages = Math.ceil(pages / PAGES_PER_LANE);
+  const byBytes = 1 + Math.floor(EXTRA_DOCUMENTS_BYTES / Math.max(1, bytes));
+  return Math.max(1, Math.min(lanes, byPages, byBytes));
+}

@@ -1,0 +1,73 @@
+// Images made from canvases: PNG for the high-resolution renders and the OCR crops, and the
+// thumbnails, whose object URLs live as long as a list can show them. A thumbnail stays while any
+// list names it: the page list, its undo and redo steps, the side panel. Once a list has named it
+// and none does any more, its URL is revoked and the image's bytes go. Images that never reached a
+// list are released by whoever made them.
+import { THUMBNAIL_QUALITY, THUMBNAIL_TYPE } from "./renderSize";
+
+/** Gives a canvas's bitmap back at once; WebKit otherwise keeps it until the element is collected. */
+export function releaseCanvas(canvas: HTMLCanvasElement) {
+  canvas.width = 0;
+  canvas.height = 0;
+}
+
+/** Encodes a canvas as `type`; rejects when the browser cannot. */
+function canvasToBlob(canvas: HTMLCanvasElement, type: string, quality?: number): Promise<Blob> {
+  return new Promise((resolve, reject) =>
+    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error(`${type} encoding failed`))), type, quality),
+  );
+}
+
+/** Encodes a canvas as PNG; rejects when the browser cannot. */
+export const canvasToPngBlob = (canvas: HTMLCanvasElement) => canvasToBlob(canvas, "image/png");
+
+function blobToDataUrl(blob: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result as string);
+    reader.onerror = () => reject(reader.error ?? new Error("reading the image failed"));
+    reader.readAsDataURL(blob);
+  });
+}
+
+/** Encodes a canvas as a PNG data URL and releases it. */
+export async function canvasToPngDataUrl(canvas: HTMLCanvasElement): Promise<string> {
+  try {
+    return await blobToDataUrl(await canvasToPngBlob(canvas));
+  } finally {
+    releaseCanvas(canvas);
+  }
+}
+
+/**
+ * Encodes a canvas as a thumbnail (THUMBNAIL_TYPE), releases it and answers the image's object
+ * URL, which the caller puts into a list (keepThumbnailsOf follows the lists) or gives back
+ * (releaseThumbnails). A JPEG
+ * of a 1600-pixel sheet is encoded several times faster than a PNG and is a fraction of its size;
+ * behind an object URL its bytes are not copied into the entries as text.
+ */
+export async function canvasToThumbnailUrl(canvas: HTMLCanvasElement): Promise<string> {
+  try {
+    return URL.createObjectURL(await canvasToBlob(canvas, THUMBNAIL_TYPE, THUMBNAIL_QUALITY));
+  } finally {
+    releaseCanvas(canvas);
+  }
+}
+
+/** Object URLs the lists named at the last sweep. */
+let named = new Set<string>();
+
+/** Releases thumbnails no list took over (a load that failed). */
+export function releaseThumbnails(urls: Iterable<string>) {
+  for (const url of urls) if (url.startsWith("blob:")) URL.revokeObjectURL(url);
+}
+
+/** Releases every thumbnail that the lists named before and none of `lists` names any more. */
+export function keepThumbnailsOf(lists: Iterable<readonly { thumbnailUrl: string }[]>) {
+  const now = new Set<string>();
+  for (const list of lists) {
+    for (const { thumbnailUrl } of list) if (thumbnailUrl.startsWith("blob:")) now.add(thumbnailUrl);
+  }
+  for (const url of named) if (!now.has(url)) URL.revokeObjectURL(url);
+  named = now;
+}
