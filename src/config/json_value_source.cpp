@@ -2,8 +2,7 @@
 
 namespace mervane::config {
 
-Read<JsonToken> JsonValueSource::next_value() {
-  const nlohmann::json& value = *pending_;
+JsonToken token_of(const nlohmann::json& value) {
   using Type = nlohmann::json::value_t;
   using Kind = JsonToken::Kind;
   switch (value.type()) {
@@ -24,10 +23,8 @@ Read<JsonToken> JsonValueSource::next_value() {
     case Type::string:
       return JsonToken::of_string(value.get<std::string>());
     case Type::array:
-      open_.push_back(Container{&value, 0, value.cend()});
       return JsonToken::of(Kind::sequence);
     case Type::object:
-      open_.push_back(Container{&value, 0, value.cbegin()});
       return JsonToken::of(Kind::map);
     case Type::binary:  // never produced by parsing text
     case Type::null:
@@ -35,6 +32,17 @@ Read<JsonToken> JsonValueSource::next_value() {
       break;
   }
   return JsonToken{};
+}
+
+Read<JsonToken> JsonValueSource::next_value() {
+  const nlohmann::json& value = *pending_;
+  JsonToken token = token_of(value);
+  if (token.kind == JsonToken::Kind::sequence) {
+    open_.push_back(Container{&value, 0, value.cend()});
+  } else if (token.kind == JsonToken::Kind::map) {
+    open_.push_back(Container{&value, 0, value.cbegin()});
+  }
+  return token;
 }
 
 Read<std::optional<std::string>> JsonValueSource::next_key() {

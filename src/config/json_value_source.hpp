@@ -11,6 +11,11 @@
 
 namespace mervane::config {
 
+// The start of `value` as a reader meets it: a scalar whole, the mere opening of an array or an
+// object. Errors about a parsed value name it through describe() of this token, so that every
+// reader of parsed values words it the same way.
+JsonToken token_of(const nlohmann::json& value);
+
 class JsonValueSource final : public JsonSource {
  public:
   explicit JsonValueSource(const nlohmann::json& value) : pending_(&value) {}

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "config/config_json.hpp"
+#include "config/json_source.hpp"
+#include "config/json_value_source.hpp"
 
 namespace mervane::lib {
 
@@ -30,30 +32,14 @@ namespace {
 
 using Read = std::expected<ArgValue, std::string>;
 
-std::string unexpected_value(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null:
-      return "null";
-    case nlohmann::json::value_t::boolean:
-      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-      return "integer `" + value.dump() + "`";
-    case nlohmann::json::value_t::number_float:
-      return "floating point `" + value.dump() + "`";
-    case nlohmann::json::value_t::string:
-      return "string " + value.dump();
-    case nlohmann::json::value_t::array:
-      return "sequence";
-    case nlohmann::json::value_t::object:
-      return "map";
-    default:
-      return "value";
-  }
+// The reasons are the record readers' own texts (config/json_source), so that a value is described
+// alike whether it is a command's argument or a field of a record.
+std::string invalid_type(const nlohmann::json& value, std::string_view expected) {
+  return config::invalid_type(config::token_of(value), expected);
 }
 
 std::expected<std::string, std::string> read_text(const nlohmann::json& value) {
-  if (!value.is_string()) return std::unexpected(invalid_type_text(value, "a string"));
+  if (!value.is_string()) return std::unexpected(invalid_type(value, "a string"));
   return value.get<std::string>();
 }
 
@@ -68,20 +54,20 @@ std::expected<std::optional<std::string>, std::string> read_optional_text(
 std::expected<std::uint64_t, std::string> read_index(const nlohmann::json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
   if (value.is_number_integer()) {
-    return std::unexpected("invalid value: integer `" + value.dump() + "`, expected usize");
+    return std::unexpected(config::invalid_value(config::token_of(value), "usize"));
   }
-  return std::unexpected(invalid_type_text(value, "usize"));
+  return std::unexpected(invalid_type(value, "usize"));
 }
 
 template <class First, class ReadFirst>
 std::expected<std::vector<std::pair<First, std::optional<std::string>>>, std::string> read_pairs(
     const nlohmann::json& value, ReadFirst read_first) {
-  if (!value.is_array()) return std::unexpected(invalid_type_text(value, "a sequence"));
+  if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
   std::vector<std::pair<First, std::optional<std::string>>> out;
   out.reserve(value.size());
   for (const auto& element : value) {
     if (!element.is_array()) {
-      return std::unexpected(invalid_type_text(element, "a tuple of size 2"));
+      return std::unexpected(invalid_type(element, "a tuple of size 2"));
     }
     if (element.size() != 2) {
       return std::unexpected("invalid length " + std::to_string(element.size()) +
@@ -111,7 +97,7 @@ Read read_value(ArgKind kind, const nlohmann::json& value) {
     case ArgKind::page_sources:
       return wrap(config::read_page_sources_value(value));
     case ArgKind::text_list: {
-      if (!value.is_array()) return std::unexpected(invalid_type_text(value, "a sequence"));
+      if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
       std::vector<std::string> out;
       for (const auto& element : value) {
         auto text = read_text(element);
@@ -129,10 +115,6 @@ Read read_value(ArgKind kind, const nlohmann::json& value) {
 }
 
 }  // namespace
-
-std::string invalid_type_text(const nlohmann::json& value, std::string_view expected) {
-  return "invalid type: " + unexpected_value(value) + ", expected " + std::string(expected);
-}
 
 std::expected<CommandArgs, std::string> read_command_args(std::string_view command,
                                                           const shell::CallArguments& arguments,

@@ -79,9 +79,4 @@ std::expected<CommandArgs, std::string> read_command_args(std::string_view comma
                                                           const shell::CallArguments& arguments,
                                                           std::span<const ArgSpec> specs);
 
-// The JSON reader's description of a value of the wrong type: "invalid type: <what>, expected
-// <expected>" (what: null, boolean `true`, integer `5`, floating point `1.5`, string "x",
-// sequence, map).
-std::string invalid_type_text(const nlohmann::json& value, std::string_view expected);
-
 }  // namespace mervane::lib
