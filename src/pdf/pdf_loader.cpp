@@ -65,6 +65,10 @@ std::expected<LoadedDocument, std::string> load_blanked(const std::string& path,
 
 std::expected<LoadedDocument, std::string> load_document(const std::string& path,
                                                          std::shared_ptr<FilePool> pool) {
+  // The reader would wait on a pipe or read a device without end.
+  if (auto refused = platform::refuse_non_regular_file(path); !refused) {
+    return std::unexpected("ファイル読み込み失敗: " + refused.error().text());
+  }
   if (!pool) pool = std::make_shared<FilePool>(1);
   auto pdf = [&]() -> std::expected<std::shared_ptr<QPDF>, std::string> {
     auto source = PooledFileSource::open(path, std::move(pool));

@@ -65,10 +65,14 @@ std::expected<platform::UniqueFd, QpdfError> job_file(const nlohmann::json& job)
 }
 
 // A path as qpdf should open it: absolute, so that nothing in it can look like qpdf's own syntax
-// (qpdf takes an empty name for an empty document of its own).
+// (qpdf takes an empty name for an empty document of its own). A pipe or a device is refused
+// before qpdf would wait on it or read it without end.
 std::expected<std::string, QpdfError> input_path(const std::string& path) {
   if (path.empty()) {
     return std::unexpected(error_of(Kind::no_input_file, platform::os_error_text(ENOENT)));
+  }
+  if (auto refused = platform::refuse_non_regular_file(path); !refused) {
+    return std::unexpected(error_of(Kind::no_input_file, refused.error().text()));
   }
   std::error_code error;
   const fs::path absolute = fs::absolute(path, error);

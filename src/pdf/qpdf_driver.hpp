@@ -27,7 +27,7 @@ ResourceDir executable_resource_dir();
 struct QpdfError {
   enum class Kind {
     not_found,       // no qpdf beside the executable or under the working folder
-    no_input_file,   // the path names no file (it is empty)
+    no_input_file,   // the path names no file (it is empty) or no regular file
     start_failed,    // the job could not be prepared or qpdf not started
     wait_failed,     // qpdf's end could not be awaited
     timed_out,       // qpdf ran past the time limit and was stopped

@@ -1,5 +1,7 @@
 #include "platform/file_error.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "platform/os_error.hpp"
@@ -34,6 +36,12 @@ FileError file_error(int code) {
 
 FileError not_regular_file_error() {
   return {FileErrorKind::not_regular_file, 0};
+}
+
+std::optional<FileError> refusal_of_file_type(mode_t mode) {
+  if (S_ISREG(mode)) return std::nullopt;
+  if (S_ISDIR(mode)) return file_error(EISDIR);
+  return not_regular_file_error();
 }
 
 }  // namespace mervane::platform

@@ -3,6 +3,9 @@
 // the program, usually from `text()`, never parsed back.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 namespace mervane::platform {
@@ -30,5 +33,10 @@ FileError file_error(int code);
 
 // The refusal of something that exists but is not a regular file.
 FileError not_regular_file_error();
+
+// Why a file of type `mode` (st_mode, links followed) is no file to read or replace: a folder
+// fails with the system's EISDIR, a pipe, socket or device with not_regular_file_error(). None
+// for a regular file.
+std::optional<FileError> refusal_of_file_type(mode_t mode);
 
 }  // namespace mervane::platform

@@ -115,9 +115,8 @@ std::expected<FileReplacement, FileError> FileReplacement::begin(const fs::path&
 
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return failure(EISDIR);
     // A pipe or a device would be swapped for a plain file by the rename.
-    if (!S_ISREG(info.st_mode)) return std::unexpected(not_regular_file_error());
+    if (auto refused = refusal_of_file_type(info.st_mode)) return std::unexpected(*refused);
     // The rename would get past a read-only file; the user marked it so to keep it. A file that
     // nobody may write binds the superuser too.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return failure(errno);

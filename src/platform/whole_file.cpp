@@ -17,18 +17,29 @@ namespace {
 // Reads until the end into `bytes`, a vector of bytes or a string.
 template <typename Bytes>
 std::expected<Bytes, std::string> read_into(const std::filesystem::path& path) {
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (auto refused = refuse_non_regular_file(path); !refused) {
+    return std::unexpected(refused.error().text());
+  }
+  // Opened without waiting, so that a pipe put in the file's place since the check cannot hold
+  // the open; the descriptor's own type decides.
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return std::unexpected(os_error_text(errno));
-  Bytes bytes;
   struct stat info {};
-  if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) bytes.reserve(info.st_size);
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(os_error_text(errno));
+  if (auto refused = refusal_of_file_type(info.st_mode)) return std::unexpected(refused->text());
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return std::unexpected(os_error_text(errno));
+  }
+  Bytes bytes;
+  if (info.st_size > 0) bytes.reserve(info.st_size);
   char chunk[65536];
   for (;;) {
     const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(os_error_text(errno));  // a folder fails here, with EISDIR
+      return std::unexpected(os_error_text(errno));
     }
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
@@ -36,6 +47,13 @@ std::expected<Bytes, std::string> read_into(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::expected<void, FileError> refuse_non_regular_file(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  if (auto refused = refusal_of_file_type(info.st_mode)) return std::unexpected(*refused);
+  return {};
+}
 
 std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(
     const std::filesystem::path& path) {

@@ -2,25 +2,28 @@
 // runs the same dispatcher as the window.
 #include <arpa/inet.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "local_server.hpp"
 #include "platform/unique_fd.hpp"
 #include "testhost_process.hpp"
 
 namespace {
 
 using mervane::platform::UniqueFd;
+using mervane::test::LocalServer;
+using mervane::test::Reply;
+using mervane::test::Request;
 using mervane::testing::TestHostProcess;
 using nlohmann::json;
 using namespace std::chrono_literals;
@@ -268,35 +271,44 @@ TEST_F(InvokeHandlerTest, EventsReachTheEventStream) {
   EXPECT_NE(stream.find(R"(data: {"event":"x","payload":1})"), std::string::npos) << stream;
 }
 
-TEST_F(InvokeHandlerTest, WindowCommandsAnswerWhileAProgramCommandRuns) {
-  // Reading a FIFO lasts until the test writes to it: a program command that runs for as long as
-  // the test wants, like an export of a thousand pages.
-  const auto fifo = host().home() / "slow.pdf";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto slow = std::async(std::launch::async, [&] {
-    return host().call("read_pdf_base64", json{{"path", fifo.string()}}.dump());
+TEST(InvokeHandlerOrder, WindowCommandsAnswerWhileAProgramCommandRuns) {
+  // A proxy lookup whose script takes as long as the test wants: a program command that holds
+  // the main thread, like an export of a thousand pages.
+  std::promise<void> asked;
+  std::once_flag asked_once;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  LocalServer pac([&](const Request&) {
+    std::call_once(asked_once, [&] { asked.set_value(); });
+    released.wait_for(20s);
+    return Reply{.body = "function FindProxyForURL(url, host) { return \"DIRECT\"; }"};
   });
-  UniqueFd writer;  // opens once the host has the FIFO open for reading
-  for (int i = 0; i < 1000 && !writer; ++i) {
-    writer.reset(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!writer) std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(writer) << "the host never opened the FIFO";
+  TestHostProcess host(
+      std::vector<std::pair<std::string, std::string>>{{"GSETTINGS_BACKEND", "keyfile"}});
+  const auto keyfile = host.home() / "config" / "glib-2.0" / "settings" / "keyfile";
+  std::filesystem::create_directories(keyfile.parent_path());
+  std::ofstream(keyfile) << "[system/proxy]\nmode='auto'\nautoconfig-url='" << pac.url("/proxy.pac")
+                         << "'\n";
 
-  auto queued = std::async(std::launch::async, [&] { return host().call("get_sort_config"); });
+  auto slow = std::async(std::launch::async, [&] {
+    return host.call("resolve_update_proxy", R"({"url": "https://updates.example.test/"})");
+  });
+  ASSERT_EQ(asked.get_future().wait_for(10s), std::future_status::ready)
+      << "the host never asked for the proxy script";
+
+  auto queued = std::async(std::launch::async, [&] { return host.call("get_sort_config"); });
   auto window = std::async(std::launch::async, [&] {
-    return host().call("plugin:window|is_maximized", R"({"label": "main"})");
+    return host.call("plugin:window|is_maximized", R"({"label": "main"})");
   });
   const bool window_answered = window.wait_for(10s) == std::future_status::ready;
   // Program commands still run one at a time, in arrival order.
   const bool queued_waited = queued.wait_for(300ms) == std::future_status::timeout;
-  ASSERT_EQ(::write(writer.get(), "%PDF", 4), 4);
-  writer.reset();
+  release.set_value();
 
   EXPECT_TRUE(window_answered) << "the window command waited for the program command";
   EXPECT_EQ(window.get().body, "false");
-  EXPECT_TRUE(queued_waited) << "get_sort_config overtook read_pdf_base64";
-  EXPECT_EQ(slow.get().body, "\"JVBERg==\"");
+  EXPECT_TRUE(queued_waited) << "get_sort_config overtook resolve_update_proxy";
+  EXPECT_EQ(slow.get().body, "null");
   EXPECT_EQ(queued.get().status, 200);
 }
 

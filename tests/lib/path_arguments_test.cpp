@@ -1,0 +1,221 @@
+// Paths from the page that name no regular file, sent through the test host as the page sends
+// them: each command refuses them in its own words before it reads or writes anything, and
+// nothing on disk changes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <future>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "../pdf/pdf_fixture.hpp"
+#include "testhost_process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pdft = mervane::pdf::testing;
+using mervane::testing::HttpResponse;
+using mervane::testing::TestHostProcess;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+const std::string kNotRegular = "通常のファイルではありません";
+const std::string kIsFolder = "Is a directory (os error 21)";
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+class PathArgumentsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { host_ = new TestHostProcess(); }
+  static void TearDownTestSuite() {
+    delete host_;
+    host_ = nullptr;
+  }
+
+  // The error text of a refused call. A command that waits on a pipe or reads a device without
+  // end fails the test instead of holding it: the host is stopped, which ends the call.
+  static std::string error_of(const std::string& name, const json& args) {
+    auto answer = std::async(std::launch::async, [&] { return host_->call(name, args.dump()); });
+    if (answer.wait_for(60s) != std::future_status::ready) {
+      ::kill(host_->pid(), SIGKILL);
+      ADD_FAILURE() << name << " " << args.dump() << " did not answer";
+    }
+    const HttpResponse response = answer.get();
+    EXPECT_EQ(response.status, 400) << name << " " << args.dump() << " -> " << response.body;
+    const json value = json::parse(response.body, nullptr, false);
+    return value.is_string() ? value.get<std::string>() : response.body;
+  }
+
+  static void set_backup_on_overwrite(bool on) {
+    json config = json::parse(host_->call("get_sort_config").body);
+    config["backup_on_overwrite"] = on;
+    ASSERT_EQ(host_->call("save_sort_config", json{{"config", config}}.dump()).body, "null");
+  }
+
+  static TestHostProcess* host_;
+  pdft::TempFolder folder;
+};
+
+TestHostProcess* PathArgumentsTest::host_ = nullptr;
+
+TEST_F(PathArgumentsTest, FilesToReadMustBeRegularFiles) {
+  const auto fifo = folder / "pipe.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto random_link = folder / "random.pdf";
+  fs::create_symlink("/dev/urandom", random_link);
+  const auto fifo_link = folder / "pipe-link.json";
+  fs::create_symlink(fifo, fifo_link);
+  const auto subfolder = folder / "folder.pdf";
+  fs::create_directory(subfolder);
+  const auto target = folder / "target.pdf";
+  const std::string original = pdft::build_pdf(pdft::flat_document(2));
+  pdft::write_file(target, original);
+  const auto out = folder / "out.pdf";
+
+  struct Kind {
+    fs::path path;
+    std::string reason;
+  };
+  const Kind kinds[] = {{fifo, kNotRegular},
+                        {"/dev/zero", kNotRegular},
+                        {random_link, kNotRegular},
+                        {fifo_link, kNotRegular},
+                        {subfolder, kIsFolder}};
+  struct Case {
+    std::string command;
+    std::function<json(const std::string&)> args;
+    std::string head;
+  };
+  const auto page_of = [](const std::string& path) {
+    return json::array({{{"file_path", path}, {"page_index", 0}}});
+  };
+  const Case cases[] = {
+      {"load_pdf",
+       [](auto& p) {
+         return json{{"path", p}};
+       },
+       "ファイル読み込み失敗: "},
+      {"read_pdf_base64",
+       [](auto& p) {
+         return json{{"path", p}};
+       },
+       "ファイル読み込みに失敗: "},
+      {"refresh_pdf_cache",
+       [](auto& p) {
+         return json{{"oldPath", nullptr}, {"newPath", p}};
+       },
+       "ファイル読み込みに失敗: "},
+      {"decrypt_pdf_to_cache",
+       [](auto& p) {
+         return json{{"pdfPath", p}, {"password", "pw"}};
+       },
+       "qpdfの起動に失敗: "},
+      {"encrypt_pdf",
+       [](auto& p) {
+         return json{{"pdfPath", p}, {"password", "pw"}};
+       },
+       "qpdfの起動に失敗: "},
+      {"export_pdf",
+       [&](auto& p) {
+         return json{{"pageSources", page_of(p)}, {"outputPath", out}};
+       },
+       "ファイル読み込み失敗: "},
+      {"overwrite_pdf",
+       [&](auto& p) {
+         return json{{"originalPath", target}, {"pageSources", page_of(p)}};
+       },
+       "ファイル読み込み失敗: "},
+      {"import_config",
+       [](auto& p) {
+         return json{{"path", p}};
+       },
+       "ファイルの読み込みに失敗: "},
+  };
+  const std::string settings = host_->call("get_sort_config").body;
+  for (const auto& c : cases) {
+    for (const auto& kind : kinds) {
+      EXPECT_EQ(error_of(c.command, c.args(kind.path)), c.head + kind.reason)
+          << c.command << " " << kind.path;
+    }
+  }
+  // Nothing was written, and nothing was taken into the cache or the settings.
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(pdft::read_file(target), original);
+  EXPECT_EQ(error_of("read_pdf_base64", {{"path", fifo}}),
+            "ファイル読み込みに失敗: " + kNotRegular);
+  EXPECT_EQ(host_->call("get_sort_config").body, settings);
+}
+
+TEST_F(PathArgumentsTest, TargetsToReplaceMustBeRegularFiles) {
+  const auto fifo = folder / "pipe.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto fifo_link = folder / "pipe-link.pdf";
+  fs::create_symlink(fifo, fifo_link);
+  const auto subfolder = folder / "folder.pdf";
+  fs::create_directory(subfolder);
+  const auto source = folder / "source.pdf";
+  pdft::write_file(source, pdft::build_pdf(pdft::flat_document(2)));
+
+  struct Kind {
+    fs::path path;
+    std::string reason;
+    mode_t type;
+  };
+  std::vector<Kind> kinds = {{fifo, kNotRegular, S_IFIFO},
+                             {fifo_link, kNotRegular, S_IFIFO},
+                             {subfolder, kIsFolder, S_IFDIR}};
+  // A device node of its own, like /dev/null, where the system lets us make one.
+  const auto device = folder / "null.pdf";
+  if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) {
+    kinds.push_back({device, kNotRegular, S_IFCHR});
+  }
+  struct Case {
+    std::string command;
+    std::function<json(const std::string&)> args;
+    std::string head;
+  };
+  const json pages = json::array({{{"file_path", source}, {"page_index", 1}}});
+  const Case cases[] = {
+      {"export_config",
+       [](auto& p) {
+         return json{{"path", p}};
+       },
+       "ファイルの書き込みに失敗: "},
+      {"export_pdf",
+       [&](auto& p) {
+         return json{{"pageSources", pages}, {"outputPath", p}};
+       },
+       "PDF保存失敗: "},
+      {"overwrite_pdf",
+       [&](auto& p) {
+         return json{{"originalPath", p}, {"pageSources", pages}};
+       },
+       "ファイルの上書きに失敗しました: "},
+  };
+  set_backup_on_overwrite(false);
+  const auto before = names_in(folder.path());
+  for (const auto& c : cases) {
+    for (const auto& kind : kinds) {
+      EXPECT_EQ(error_of(c.command, c.args(kind.path)), c.head + kind.reason)
+          << c.command << " " << kind.path;
+      struct stat info {};
+      ASSERT_EQ(::stat(kind.path.c_str(), &info), 0) << kind.path;
+      EXPECT_EQ(info.st_mode & S_IFMT, kind.type) << c.command << " replaced " << kind.path;
+    }
+  }
+  // No backup, no temporary file left behind.
+  EXPECT_EQ(names_in(folder.path()), before);
+  set_backup_on_overwrite(true);
+}
+
+}  // namespace
