@@ -43,12 +43,42 @@ std::expected<std::string, std::string> read_text(const nlohmann::json& value) {
   return value.get<std::string>();
 }
 
-std::expected<std::optional<std::string>, std::string> read_optional_text(
-    const nlohmann::json& value) {
+using ReadText = std::expected<std::string, std::string> (*)(const nlohmann::json&);
+
+template <ReadText read>
+std::expected<std::optional<std::string>, std::string> read_optional(const nlohmann::json& value) {
   if (value.is_null()) return std::optional<std::string>();
-  auto text = read_text(value);
+  auto text = read(value);
   if (!text) return std::unexpected(text.error());
   return std::optional<std::string>(std::move(*text));
+}
+
+constexpr auto read_optional_text = read_optional<read_text>;
+
+// The system takes a path up to its first NUL: "three.pdf\0.evil" would name three.pdf.
+std::expected<void, std::string> check_path(const std::string& path) {
+  if (path.find('\0') == std::string::npos) return {};
+  return std::unexpected(
+      config::invalid_value(config::JsonToken::of_string(path), "a path without NUL characters"));
+}
+
+std::expected<std::string, std::string> read_path(const nlohmann::json& value) {
+  auto text = read_text(value);
+  if (!text) return text;
+  if (auto checked = check_path(*text); !checked) return std::unexpected(checked.error());
+  return text;
+}
+
+std::expected<std::vector<config::PageSource>, std::string> read_page_sources(
+    const nlohmann::json& value) {
+  auto sources = config::read_page_sources_value(value);
+  if (!sources) return sources;
+  for (const auto& source : *sources) {
+    if (auto checked = check_path(source.file_path); !checked) {
+      return std::unexpected(checked.error());
+    }
+  }
+  return sources;
 }
 
 std::expected<std::uint64_t, std::string> read_index(const nlohmann::json& value) {
@@ -92,10 +122,14 @@ Read read_value(ArgKind kind, const nlohmann::json& value) {
       return wrap(read_text(value));
     case ArgKind::optional_text:
       return wrap(read_optional_text(value));
+    case ArgKind::path:
+      return wrap(read_path(value));
+    case ArgKind::optional_path:
+      return wrap(read_optional<read_path>(value));
     case ArgKind::config:
       return wrap(config::read_config_value(value));
     case ArgKind::page_sources:
-      return wrap(config::read_page_sources_value(value));
+      return wrap(read_page_sources(value));
     case ArgKind::text_list: {
       if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
       std::vector<std::string> out;
@@ -131,7 +165,7 @@ std::expected<CommandArgs, std::string> read_command_args(std::string_view comma
     const auto& json = std::get<nlohmann::json>(arguments);
     const bool present = json.is_object() && json.contains(spec.key);
     if (!present) {
-      if (spec.kind == ArgKind::optional_text) {
+      if (spec.kind == ArgKind::optional_text || spec.kind == ArgKind::optional_path) {
         args.add(spec.key, std::optional<std::string>());
         continue;
       }

@@ -22,8 +22,10 @@ namespace mervane::lib {
 enum class ArgKind {
   text,              // std::string
   optional_text,     // std::optional<std::string>: absent or null reads as none
+  path,              // std::string without NUL, which would cut the path short in every system call
+  optional_path,     // std::optional<std::string>, the same as a path when given
   config,            // config::AppConfig, object or array form
-  page_sources,      // std::vector<config::PageSource>
+  page_sources,      // std::vector<config::PageSource>, each file_path read as a path
   text_list,         // std::vector<std::string>
   index_text_pairs,  // std::vector<std::pair<std::uint64_t, std::optional<std::string>>>
   text_text_pairs,   // std::vector<std::pair<std::string, std::optional<std::string>>>

@@ -8,18 +8,18 @@ namespace {
 using enum ArgKind;
 using shell::Runs;
 
-constexpr ArgSpec kPath[] = {{"path", text}};
-constexpr ArgSpec kRefresh[] = {{"oldPath", optional_text}, {"newPath", text}};
-constexpr ArgSpec kPdfPassword[] = {{"pdfPath", text}, {"password", text}};
-constexpr ArgSpec kExport[] = {{"pageSources", page_sources}, {"outputPath", text}};
-constexpr ArgSpec kOverwrite[] = {{"originalPath", text}, {"pageSources", page_sources}};
+constexpr ArgSpec kPath[] = {{"path", path}};
+constexpr ArgSpec kRefresh[] = {{"oldPath", optional_path}, {"newPath", path}};
+constexpr ArgSpec kPdfPassword[] = {{"pdfPath", path}, {"password", text}};
+constexpr ArgSpec kExport[] = {{"pageSources", page_sources}, {"outputPath", path}};
+constexpr ArgSpec kOverwrite[] = {{"originalPath", path}, {"pageSources", page_sources}};
 constexpr ArgSpec kImage[] = {{"imageBase64", text}};
 constexpr ArgSpec kImages[] = {{"imagesBase64", text_list}};
 constexpr ArgSpec kRaw[] = {{"raw", text}};
 constexpr ArgSpec kConfig[] = {{"config", config}};
 constexpr ArgSpec kIndexPages[] = {{"pages", index_text_pairs}};
 constexpr ArgSpec kTextPages[] = {{"pages", text_text_pairs}};
-constexpr ArgSpec kDefaultName[] = {{"defaultName", text}};
+constexpr ArgSpec kDefaultName[] = {{"defaultName", path}};  // a file name
 constexpr ArgSpec kUrl[] = {{"url", text}};
 
 constexpr CommandSpec kCommands[] = {

@@ -68,6 +68,7 @@ TEST(BadValueDescription, IsTheSameForArgumentsRecordsAndSettingsText) {
     if (!c.value.is_string()) {
       const std::string expected = "invalid type: " + c.described + ", expected a string";
       EXPECT_EQ(reason_of({{"path", c.value}}, "path", lib::ArgKind::text), expected);
+      EXPECT_EQ(reason_of({{"path", c.value}}, "path", lib::ArgKind::path), expected);
       EXPECT_EQ(reason_of({{"config", config_with("export_template", c.value)}}, "config",
                           lib::ArgKind::config),
                 expected);

@@ -1,6 +1,6 @@
-// Paths from the page that name no regular file, sent through the test host as the page sends
-// them: each command refuses them in its own words before it reads or writes anything, and
-// nothing on disk changes.
+// Paths from the page that name no regular file, or that hold a NUL character, sent through the
+// test host as the page sends them: each command refuses them in its own words before it reads or
+// writes anything, and nothing on disk changes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -216,6 +216,71 @@ TEST_F(PathArgumentsTest, TargetsToReplaceMustBeRegularFiles) {
   // No backup, no temporary file left behind.
   EXPECT_EQ(names_in(folder.path()), before);
   set_backup_on_overwrite(true);
+}
+
+TEST_F(PathArgumentsTest, PathsHoldingNulAreRefusedBeforeTheyAreCutShort) {
+  const auto pdf = folder / "three.pdf";
+  const std::string pdf_bytes = pdft::build_pdf(pdft::flat_document(3));
+  pdft::write_file(pdf, pdf_bytes);
+  const auto settings = folder / "three.json";
+  const std::string settings_text = "{\"kept\": true}";
+  pdft::write_file(settings, settings_text);
+  const auto other = folder / "other.pdf";
+  pdft::write_file(other, pdf_bytes);
+
+  // The system would take each of these up to the NUL: three.pdf, three.json, a.pdf.
+  const std::string evil = std::string("\0.evil", 6);
+  const std::string cut_pdf = pdf.string() + evil;
+  const std::string cut_json = settings.string() + evil;
+  const json page = {{"file_path", other}, {"page_index", 0}};
+  const json cut_page = {{"file_path", cut_pdf}, {"page_index", 0}};
+
+  const std::string shown_pdf = pdf.string() + "\\u0000.evil";
+  const std::string shown_json = settings.string() + "\\u0000.evil";
+  struct Case {
+    std::string command;
+    json args;
+    std::string key;
+    std::string shown;  // the refused text as the error shows it
+  };
+  const Case cases[] = {
+      {"load_pdf", {{"path", cut_pdf}}, "path", shown_pdf},
+      {"read_pdf_base64", {{"path", cut_pdf}}, "path", shown_pdf},
+      {"refresh_pdf_cache", {{"oldPath", cut_pdf}, {"newPath", other}}, "oldPath", shown_pdf},
+      {"refresh_pdf_cache", {{"newPath", cut_pdf}}, "newPath", shown_pdf},
+      {"decrypt_pdf_to_cache", {{"pdfPath", cut_pdf}, {"password", "pw"}}, "pdfPath", shown_pdf},
+      {"encrypt_pdf", {{"pdfPath", cut_pdf}, {"password", "pw"}}, "pdfPath", shown_pdf},
+      {"export_pdf",
+       {{"pageSources", json::array({page})}, {"outputPath", cut_pdf}},
+       "outputPath",
+       shown_pdf},
+      {"export_pdf",
+       {{"pageSources", json::array({page, cut_page})}, {"outputPath", other}},
+       "pageSources",
+       shown_pdf},
+      {"overwrite_pdf",
+       {{"originalPath", cut_pdf}, {"pageSources", json::array({page})}},
+       "originalPath",
+       shown_pdf},
+      {"overwrite_pdf",
+       {{"originalPath", other}, {"pageSources", json::array({cut_page})}},
+       "pageSources",
+       shown_pdf},
+      {"export_config", {{"path", cut_json}}, "path", shown_json},
+      {"import_config", {{"path", cut_json}}, "path", shown_json},
+      {"save_file_dialog", {{"defaultName", "a.pdf" + evil}}, "defaultName", "a.pdf\\u0000.evil"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of(c.command, c.args), "invalid args `" + c.key + "` for command `" +
+                                               c.command + "`: invalid value: string \"" + c.shown +
+                                               "\", expected a path without NUL characters")
+        << c.command << " " << c.args.dump();
+  }
+  EXPECT_EQ(pdft::read_file(pdf), pdf_bytes);
+  EXPECT_EQ(pdft::read_file(other), pdf_bytes);
+  EXPECT_EQ(pdft::read_file(settings), settings_text);
+  EXPECT_EQ(names_in(folder.path()),
+            (std::set<std::string>{"other.pdf", "three.json", "three.pdf"}));
 }
 
 }  // namespace
