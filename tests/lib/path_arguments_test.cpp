@@ -34,6 +34,13 @@ std::set<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
+// A command called with one path of a kind under test, and the head of its error text.
+struct PathCase {
+  std::string command;
+  std::function<json(const std::string&)> args;
+  std::string head;
+};
+
 class PathArgumentsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { host_ = new TestHostProcess(); }
@@ -91,15 +98,10 @@ TEST_F(PathArgumentsTest, FilesToReadMustBeRegularFiles) {
                         {random_link, kNotRegular},
                         {fifo_link, kNotRegular},
                         {subfolder, kIsFolder}};
-  struct Case {
-    std::string command;
-    std::function<json(const std::string&)> args;
-    std::string head;
-  };
   const auto page_of = [](const std::string& path) {
     return json::array({{{"file_path", path}, {"page_index", 0}}});
   };
-  const Case cases[] = {
+  const PathCase cases[] = {
       {"load_pdf",
        [](auto& p) {
          return json{{"path", p}};
@@ -179,13 +181,8 @@ TEST_F(PathArgumentsTest, TargetsToReplaceMustBeRegularFiles) {
   if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) {
     kinds.push_back({device, kNotRegular, S_IFCHR});
   }
-  struct Case {
-    std::string command;
-    std::function<json(const std::string&)> args;
-    std::string head;
-  };
   const json pages = json::array({{{"file_path", source}, {"page_index", 1}}});
-  const Case cases[] = {
+  const PathCase cases[] = {
       {"export_config",
        [](auto& p) {
          return json{{"path", p}};
