@@ -256,8 +256,7 @@ std::expected<void, FileError> replace_file_with_copy(const fs::path& target,
   if (!in) return failure(errno);
   struct stat info {};
   if (::fstat(in.get(), &info) != 0) return failure(errno);
-  if (S_ISDIR(info.st_mode)) return failure(EISDIR);
-  if (!S_ISREG(info.st_mode)) return std::unexpected(not_regular_file_error());
+  if (auto refused = refusal_of_file_type(info.st_mode)) return std::unexpected(*refused);
   auto replacement = FileReplacement::begin(target, options);
   if (!replacement) return std::unexpected(replacement.error());
   if (auto copied = copy_content(in.get(), *replacement); !copied) return copied;
