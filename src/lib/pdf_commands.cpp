@@ -5,7 +5,6 @@
 #include "pdf/export_pages.hpp"
 #include "pdf/overwrite_with_backup.hpp"
 #include "pdf/pdf_loader.hpp"
-#include "platform/whole_file.hpp"
 
 namespace mervane::lib {
 namespace {
@@ -93,10 +92,6 @@ std::expected<void, std::string> clear_pdf_cache(PdfCache& cache) {
 
 std::expected<void, std::string> export_pdf(const std::vector<config::PageSource>& page_sources,
                                             const std::string& output_path, PdfCache& cache) {
-  // Opening a pipe to write waits for a reader; a device would swallow the file.
-  if (auto refused = platform::refuse_non_regular_file(output_path); !refused) {
-    return std::unexpected("PDF保存失敗: " + refused.error().text());
-  }
   // The lock is held for the whole assembly, so the bytes it reads cannot change under it.
   return with_cache(cache, [&](pdf::CacheMap& files) {
     return pdf::export_pages(page_sources, output_path, files);
@@ -106,10 +101,6 @@ std::expected<void, std::string> export_pdf(const std::vector<config::PageSource
 std::expected<void, std::string> overwrite_pdf(const std::string& original_path,
                                                const std::vector<config::PageSource>& page_sources,
                                                PdfCache& cache) {
-  // A pipe or a device in the file's place would be swapped for a plain file.
-  if (auto refused = platform::refuse_non_regular_file(original_path); !refused) {
-    return std::unexpected("ファイルの上書きに失敗しました: " + refused.error().text());
-  }
   return with_cache(cache, [&](pdf::CacheMap& files) {
     return pdf::overwrite_with_backup(original_path, page_sources, files);
   });
