@@ -21,19 +21,15 @@ function canvasToBlob(canvas: HTMLCanvasElement, type: string, quality?: number)
 /** Encodes a canvas as PNG; rejects when the browser cannot. */
 export const canvasToPngBlob = (canvas: HTMLCanvasElement) => canvasToBlob(canvas, "image/png");
 
-function blobToDataUrl(blob: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result as string);
-    reader.onerror = () => reject(reader.error ?? new Error("reading the image failed"));
-    reader.readAsDataURL(blob);
-  });
-}
-
-/** Encodes a canvas as a PNG data URL and releases it. */
-export async function canvasToPngDataUrl(canvas: HTMLCanvasElement): Promise<string> {
+/**
+ * Encodes a canvas as PNG at once, releases it and answers the image in Base64 without the data-URL
+ * prefix. For small canvases such as the OCR crops: toBlob encodes in the page thread's idle time,
+ * which a page whose progress moves leaves little of.
+ */
+export function canvasToPngBase64(canvas: HTMLCanvasElement): string {
   try {
-    return await blobToDataUrl(await canvasToPngBlob(canvas));
+    const url = canvas.toDataURL("image/png");
+    return url.slice(url.indexOf(",") + 1);
   } finally {
     releaseCanvas(canvas);
   }

@@ -4,7 +4,7 @@
 import type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 import { pdfDocumentStore, type OpenDocument } from "./pdfDocumentStore";
 import { canvasSize, cappedScale, documentsForThumbnails, MAX_CANVAS_SIDE, THUMBNAIL_MAX_SIDE } from "./renderSize";
-import { canvasToPngDataUrl, canvasToThumbnailUrl, releaseCanvas, releaseThumbnails } from "./canvasImages";
+import { canvasToPngBase64, canvasToThumbnailUrl, releaseCanvas, releaseThumbnails } from "./canvasImages";
 import { cropRect, type PixelRect } from "./cropRect";
 import type { OcrRegion } from "../types/config";
 
@@ -297,8 +297,7 @@ async function renderCrop(page: PDFPageProxy, region: OcrRegion, scale: number):
     releaseCanvas(canvas);
     throw error;
   }
-  const url = await canvasToPngDataUrl(canvas);
-  return url.slice(url.indexOf(",") + 1);
+  return canvasToPngBase64(canvas);
 }
 
 /**
