@@ -30,6 +30,8 @@ class Event(ctypes.Union):
     _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
 CLIENT_MESSAGE = 33
 NO_EVENT_MASK = 0
 CURRENT_TIME = 0
@@ -58,6 +60,13 @@ def main():
     x.XFlush.argtypes = [ctypes.c_void_p]
     x.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
+    x.XSetErrorHandler.argtypes = [ERROR_HANDLER]
+
+    # Other programs' windows on the display may go between the listing and the reading of their
+    # properties (other windows start and end beside this one); that read then fails and is
+    # skipped, instead of Xlib's default handler ending this program.
+    ignore_errors = ERROR_HANDLER(lambda display, error: 0)
+    x.XSetErrorHandler(ignore_errors)
     display = x.XOpenDisplay(None)
     if not display:
         sys.exit("cannot open the display")
