@@ -6,6 +6,8 @@
 // poppler's `pdftoppm -r 108` over the same file in the same run.
 //
 //   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/window_journey_bench.mjs build/mervane [sheets]
+//
+// With MERVANE_BENCH_THUMBNAILS_ONLY=1 it stops once every thumbnail shows (no OCR, no overwrite).
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
@@ -18,15 +20,21 @@ const count = Number(process.argv[3] ?? 150);
 /** Short strokes of drawing on every sheet, as the end-to-end journey draws them. */
 const DETAIL = 2000;
 
+const thumbnailsOnly = process.env.MERVANE_BENCH_THUMBNAILS_ONLY === "1";
+
 const dataDir = join(process.cwd(), "build", "bench-data");
 mkdirSync(dataDir, { recursive: true });
 const file = join(dataDir, `journey-a1-${count}.pdf`);
 if (!existsSync(file)) writeDrawingSet(file, shuffledSheets(count).sheets, { detail: DETAIL });
 console.log(`${file}: ${count} A1 sheets, ${(statSync(file).size / 1e6).toFixed(1)} MB`);
 
-/** Peak resident size (kB, VmHWM) of the application and of its web process, found below the driver. */
-function peakMemory(driverPid) {
+/**
+ * Resident size (kB) of the application and of its web process, found below the driver: the peak
+ * (VmHWM) or, with `field` "VmRSS", the size now.
+ */
+function peakMemory(driverPid, field = "VmHWM") {
   const below = descendants(driverPid);
+  const pattern = new RegExp(`^${field}:\\s+(\\d+)`, "m");
   const peak = (name) =>
     Math.max(
       0,
@@ -34,7 +42,7 @@ function peakMemory(driverPid) {
         .filter((p) => p.name.startsWith(name))
         .map((p) => {
           try {
-            return parseInt(/^VmHWM:\s+(\d+)/m.exec(readFileSync(`/proc/${p.pid}/status`, "utf8"))[1]);
+            return parseInt(pattern.exec(readFileSync(`/proc/${p.pid}/status`, "utf8"))[1]);
           } catch {
             return 0;
           }
@@ -58,23 +66,33 @@ try {
   await waitFor(() => view.thumbnailsShown(), (n) => n === count, "every thumbnail", 3_600_000);
   result.openMs = Date.now() - asked;
   console.log(`start to every thumbnail: ${(result.openMs / 1000).toFixed(1)} s`);
-
-  const ocrStart = Date.now();
-  await view.clickButton("OCR実行");
-  await view.toastShown("OCR完了", 3_600_000);
-  const numbers = await waitFor(
-    () => view.cardNumbers(),
-    (read) => read.every((n) => n !== null),
-    "every drawing number",
+  // The size after loading, once the page has settled: what the thumbnails keep, apart from the peak.
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  const loaded = peakMemory(view.driverPid, "VmRSS");
+  result.webLoadedKb = loaded.webKb;
+  const loadedPeak = peakMemory(view.driverPid);
+  result.webLoadPeakKb = loadedPeak.webKb;
+  console.log(
+    `web process after loading: ${(loaded.webKb / 1024).toFixed(0)} MB resident, peak so far ${(loadedPeak.webKb / 1024).toFixed(0)} MB`,
   );
-  result.ocrMs = Date.now() - ocrStart;
-  console.log(`full OCR run: ${(result.ocrMs / 1000).toFixed(1)} s (${numbers.length} numbers)`);
+  if (!thumbnailsOnly) {
+    const ocrStart = Date.now();
+    await view.clickButton("OCR実行");
+    await view.toastShown("OCR完了", 3_600_000);
+    const numbers = await waitFor(
+      () => view.cardNumbers(),
+      (read) => read.every((n) => n !== null),
+      "every drawing number",
+    );
+    result.ocrMs = Date.now() - ocrStart;
+    console.log(`full OCR run: ${(result.ocrMs / 1000).toFixed(1)} s (${numbers.length} numbers)`);
 
-  const saveStart = Date.now();
-  await view.chord(KEY.Control, "s");
-  await view.toastShown("上書き保存しました", 600_000);
-  result.saveMs = Date.now() - saveStart;
-  console.log(`overwrite: ${(result.saveMs / 1000).toFixed(1)} s`);
+    const saveStart = Date.now();
+    await view.chord(KEY.Control, "s");
+    await view.toastShown("上書き保存しました", 600_000);
+    result.saveMs = Date.now() - saveStart;
+    console.log(`overwrite: ${(result.saveMs / 1000).toFixed(1)} s`);
+  }
 
   Object.assign(result, peakMemory(view.driverPid));
   console.log(
@@ -86,13 +104,14 @@ try {
 }
 
 // The overwrite wrote the sorted set; pdftoppm renders the file as it was opened (the backup).
+const opened = thumbnailsOnly ? file : `${file}.bak`;
 const out = mkdtempSync(join(tmpdir(), "mervane-pdftoppm-"));
 const popplerStart = Date.now();
-execFileSync("pdftoppm", ["-r", "108", "-png", `${file}.bak`, join(out, "p")]);
+execFileSync("pdftoppm", ["-r", "108", "-png", opened, join(out, "p")]);
 result.pdftoppmMs = Date.now() - popplerStart;
 rmSync(out, { recursive: true, force: true });
 rmSync(file);
-rmSync(`${file}.bak`);
+rmSync(`${file}.bak`, { force: true });
 console.log(`pdftoppm -r 108: ${(result.pdftoppmMs / 1000).toFixed(1)} s`);
 console.log(`load average before ${loadBefore}, after ${load()}`);
 console.log(JSON.stringify(result));

@@ -223,14 +223,18 @@ export async function startWindow(app, args = [], { home: givenHome } = {}) {
           "  return tag ? tag.textContent.slice(3) : null; });",
       ),
     /**
-     * How many cards show their image: loaded, decoded for the screen, and a frame drawn since (a
-     * loaded image can take seconds more to appear while the page is busy).
+     * How many cards show their image: loaded, those in view decoded for the screen, and a frame
+     * drawn since (a loaded image can take seconds more to appear while the page is busy). Images
+     * out of view are not decoded: WebKit would keep every decoded sheet, which the grid never asks
+     * for, and a long set's memory would be measured with a gigabyte the user never holds.
      */
     thumbnailsShown: () =>
       runAsync(
         "const images = [...document.querySelectorAll('[data-testid=page-area] img[alt^=\"ページ \"]')]" +
           "  .filter((img) => img.complete && img.naturalWidth > 0);" +
-          "await Promise.all(images.map((img) => img.decode()));" +
+          "const inView = images.filter((img) => { const r = img.getBoundingClientRect();" +
+          "  return r.bottom > 0 && r.top < innerHeight && r.right > 0 && r.left < innerWidth; });" +
+          "await Promise.all(inView.map((img) => img.decode()));" +
           "await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));" +
           "return images.length;",
       ),
