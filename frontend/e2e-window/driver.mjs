@@ -171,6 +171,7 @@ export async function startWindow(app, args = [], { home: givenHome } = {}) {
     await webdriver("POST", `${session}/actions`, { actions });
     await webdriver("DELETE", `${session}/actions`);
   };
+  const mouse = (actions) => act([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }]);
   /** The first button whose text or accessible label is `name`, or undefined. */
   const button = async (name) =>
     (await run(
@@ -267,27 +268,22 @@ export async function startWindow(app, args = [], { home: givenHome } = {}) {
           ],
         },
       ]),
+    /** Performs the mouse's `actions` (WebDriver pointer actions) in one act. */
+    mouse,
     /** Drags with the mouse from one point of the viewport to another in small steps, as a hand does. */
     drag: ([fromX, fromY], [toX, toY], steps = 12) =>
-      act([
-        {
-          type: "pointer",
-          id: "mouse",
-          parameters: { pointerType: "mouse" },
-          actions: [
-            { type: "pointerMove", duration: 0, origin: "viewport", x: fromX, y: fromY },
-            { type: "pointerDown", button: 0 },
-            ...Array.from({ length: steps }, (_, i) => ({
-              type: "pointerMove",
-              duration: 25,
-              origin: "viewport",
-              x: Math.round(fromX + ((toX - fromX) * (i + 1)) / steps),
-              y: Math.round(fromY + ((toY - fromY) * (i + 1)) / steps),
-            })),
-            { type: "pause", duration: 150 },
-            { type: "pointerUp", button: 0 },
-          ],
-        },
+      mouse([
+        { type: "pointerMove", duration: 0, origin: "viewport", x: fromX, y: fromY },
+        { type: "pointerDown", button: 0 },
+        ...Array.from({ length: steps }, (_, i) => ({
+          type: "pointerMove",
+          duration: 25,
+          origin: "viewport",
+          x: Math.round(fromX + ((toX - fromX) * (i + 1)) / steps),
+          y: Math.round(fromY + ((toY - fromY) * (i + 1)) / steps),
+        })),
+        { type: "pause", duration: 150 },
+        { type: "pointerUp", button: 0 },
       ]),
     /** Writes a screenshot of the window to the test artifacts as `name`.png. */
     async keepScreenshot(name) {

@@ -185,18 +185,11 @@ describe(`the journey through a drawing set of ${COUNT} A1 sheets`, () => {
     const CARD = "[data-testid=page-area] [data-page-id]";
     const [cardX, cardY] = await view.centreOf(CARD, 1);
     const [buttonX, buttonY] = await view.centreOf(`${CARD} button[aria-label="90° 回転"]`, 1);
-    await view.act([
-      {
-        type: "pointer",
-        id: "mouse",
-        parameters: { pointerType: "mouse" },
-        actions: [
-          { type: "pointerMove", duration: 0, origin: "viewport", x: cardX, y: cardY },
-          { type: "pointerMove", duration: 100, origin: "viewport", x: buttonX, y: buttonY },
-          { type: "pointerDown", button: 0 },
-          { type: "pointerUp", button: 0 },
-        ],
-      },
+    await view.mouse([
+      { type: "pointerMove", duration: 0, origin: "viewport", x: cardX, y: cardY },
+      { type: "pointerMove", duration: 100, origin: "viewport", x: buttonX, y: buttonY },
+      { type: "pointerDown", button: 0 },
+      { type: "pointerUp", button: 0 },
     ]);
     const turnedIndex = order[1];
     const rotations = order.map((index) => (stored[index].turned ? 90 : 0));
@@ -226,17 +219,10 @@ describe(`the journey through a drawing set of ${COUNT} A1 sheets`, () => {
     const menuShown = () => view.run("return !!document.querySelector('[role=menu]')");
     for (let attempt = 1; !(await menuShown()); attempt++) {
       const [fifthX, fifthY] = await view.centreOf(CARD, 4);
-      await view.act([
-        {
-          type: "pointer",
-          id: "mouse",
-          parameters: { pointerType: "mouse" },
-          actions: [
-            { type: "pointerMove", duration: 0, origin: "viewport", x: fifthX, y: fifthY },
-            { type: "pointerDown", button: 2 },
-            { type: "pointerUp", button: 2 },
-          ],
-        },
+      await view.mouse([
+        { type: "pointerMove", duration: 0, origin: "viewport", x: fifthX, y: fifthY },
+        { type: "pointerDown", button: 2 },
+        { type: "pointerUp", button: 2 },
       ]);
       const shown = await waitFor(menuShown, Boolean, "the context menu", 3_000).catch(() => false);
       if (!shown && attempt === 3) {

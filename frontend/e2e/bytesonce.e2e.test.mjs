@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import { encryptCopy, SHEETS, writeDrawingSet } from "./drawingSet.mjs";
-import { acceptTerms, eventually, openSession } from "./harness.mjs";
+import { acceptTerms, eventually, openSession, regionCanvasPoint } from "./harness.mjs";
 import { NUMBER_REGION, writeDrawingSet as writeNumberedSet } from "./ocrDrawingSet.mjs";
 
 /** Sheets with drawing numbers in their title blocks, for the OCR settings' test reads. */
@@ -99,14 +99,7 @@ describe("one read per file", () => {
     await page.getByRole("tab", { name: "ソート・OCR", selected: true }).waitFor();
 
     // The rectangle drawn around the number cell, once the sheet's image is on the canvas.
-    const canvas = page.getByTestId("region-canvas");
-    await eventually(
-      () => canvas.evaluate((element) => element.width > element.height),
-      (landscape) => landscape,
-      20_000,
-    );
-    const box = await canvas.boundingBox();
-    const at = (fx, fy) => [box.x + fx * box.width, box.y + fy * box.height];
+    const at = await regionCanvasPoint(page);
     await page.mouse.move(...at(NUMBER_REGION.x, NUMBER_REGION.y));
     await page.mouse.down();
     await page.mouse.move(...at(NUMBER_REGION.x + NUMBER_REGION.w, NUMBER_REGION.y + NUMBER_REGION.h), { steps: 4 });

@@ -118,3 +118,18 @@ export async function eventually(read, accept, timeoutMs = 5000) {
   }
   return value;
 }
+
+/**
+ * Waits until the settings view's region canvas shows its sheet (landscape; the placeholder is
+ * portrait) and answers the viewport point of a position given in fractions of the canvas.
+ */
+export async function regionCanvasPoint(page) {
+  const canvas = page.getByTestId("region-canvas");
+  await eventually(
+    () => canvas.evaluate((element) => element.width > element.height),
+    (landscape) => landscape,
+    20_000,
+  );
+  const box = await canvas.boundingBox();
+  return (fx, fy) => [box.x + fx * box.width, box.y + fy * box.height];
+}

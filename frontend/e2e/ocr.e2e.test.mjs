@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import { build } from "esbuild";
 import { DISCIPLINE_RULES, NUMBER_REGION, sortRule, writeDrawingSet } from "./ocrDrawingSet.mjs";
-import { acceptTerms, eventually, openSession } from "./harness.mjs";
+import { acceptTerms, eventually, openSession, regionCanvasPoint } from "./harness.mjs";
 
 // Stored shuffled; three sheets are stored turned by /Rotate 90.
 const SHEETS = [
@@ -164,15 +164,7 @@ describe("OCR", () => {
     await page.getByRole("tab", { name: "ソート・OCR", selected: true }).waitFor();
 
     // Draw from bottom right to top left around the number cell of the first sheet.
-    const canvas = page.getByTestId("region-canvas");
-    // The page's image is in place once the canvas is landscape (the placeholder is portrait).
-    await eventually(
-      () => canvas.evaluate((element) => element.width > element.height),
-      (landscape) => landscape,
-      20_000,
-    );
-    const box = await canvas.boundingBox();
-    const at = (fx, fy) => [box.x + fx * box.width, box.y + fy * box.height];
+    const at = await regionCanvasPoint(page);
     await page.mouse.move(...at(NUMBER_REGION.x + NUMBER_REGION.w, NUMBER_REGION.y + NUMBER_REGION.h));
     await page.mouse.down();
     await page.mouse.move(...at(0.9, 0.95), { steps: 4 });
