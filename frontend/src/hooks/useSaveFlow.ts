@@ -2,12 +2,12 @@
 // one typed into the password dialog, or none; afterwards the list describes the written file.
 import { useCallback, useRef, useState } from "react";
 import { toast } from "sonner";
+import { bakeRotation, normalizeRotation } from "../lib/bakeRotation";
 import { encryptPdf, exportPdf, overwritePdf, refreshPdfCache, saveFileDialog } from "../lib/commands";
 import { toErrorMessage } from "../lib/errorMessage";
 import { DEFAULT_EXPORT_TEMPLATE, expandExportTemplate } from "../lib/exportTemplate";
 import { passwordStore } from "../lib/passwordStore";
 import { fileNameOf } from "../lib/pdfPaths";
-import { savedFilePages } from "../lib/savedPages";
 import type { AppConfig } from "../types/config";
 import type { PageEntry, PageSource } from "../types/page";
 
@@ -55,6 +55,62 @@ interface SaveJob {
   knownPassword: string | undefined;
 }
 
+/** What failed once the file was written: the cache refresh or the encryption. */
+interface AfterWriteFailure {
+  error: unknown;
+  /** The file on disk lacks the password it was to get. */
+  unprotected: boolean;
+}
+
+/**
+ * The page list becomes the written file, entry i as its page i, with the rotation drawn into the
+ * thumbnail and the size turned with it (the written page carries the rotation, and a reload reports
+ * it turned); a save as moves the open file to the new path; the history is emptied. After a failed
+ * cache refresh or encryption the page stays unsaved and says why. A thumbnail that cannot be turned
+ * keeps its old image rather than failing the save.
+ */
+async function rebuildPagesAfterSave(o: SaveFlowOptions, job: SaveJob, failure: AfterWriteFailure | null) {
+  const list = await Promise.all(
+    job.pages.map(async (page, i): Promise<PageEntry> => {
+      const angle = normalizeRotation(page.rotation);
+      const quarterTurn = angle === 90 || angle === 270;
+      const thumbnailUrl = await bakeRotation(page.thumbnailUrl, angle).catch(() => page.thumbnailUrl);
+      return {
+        ...page,
+        id: `${job.targetPath}-${i}`,
+        sourceFile: job.targetPath,
+        sourceFileName: job.savedName,
+        pageIndex: i,
+        rotation: 0,
+        thumbnailUrl,
+        pageWidth: quarterTurn ? page.pageHeight : page.pageWidth,
+        pageHeight: quarterTurn ? page.pageWidth : page.pageHeight,
+      };
+    }),
+  );
+  if (job.mode === "saveAs") {
+    o.setMainFilePath(job.targetPath);
+    o.setMainFileName(job.savedName);
+  }
+  o.resetPages(list);
+  if (failure === null) {
+    o.setSavedPastLength(0);
+    toast.success(job.mode === "overwrite" ? "上書き保存しました" : `${job.savedName} として保存しました`);
+    o.onSaveSuccess();
+    return;
+  }
+  o.setSavedPastLength(NOT_SAVED_AS_ASKED);
+  if (failure.unprotected) {
+    if (job.knownPassword !== undefined) passwordStore.setPassword(job.targetPath, job.knownPassword);
+    toast.error(UNPROTECTED_SAVE_MESSAGE, {
+      description: toErrorMessage(failure.error, "暗号化に失敗"),
+      duration: Infinity,
+    });
+  } else {
+    toast.error(toErrorMessage(failure.error, "保存に失敗"));
+  }
+}
+
 export function useSaveFlow(options: SaveFlowOptions) {
   const [savingMode, setSavingMode] = useState<SavingMode | null>(null);
   const [pendingPasswordSet, setPendingPasswordSet] = useState(false);
@@ -81,7 +137,7 @@ export function useSaveFlow(options: SaveFlowOptions) {
       }
       // From here the target holds the new pages. The list must follow it whatever fails next: the
       // cache may already hold the new file, and the old page numbers would pick the wrong pages.
-      let failure: { error: unknown; unprotected: boolean } | null = null;
+      let failure: AfterWriteFailure | null = null;
       try {
         await refreshPdfCache(job.oldPath, job.targetPath);
       } catch (error) {
@@ -95,28 +151,7 @@ export function useSaveFlow(options: SaveFlowOptions) {
         }
       }
       try {
-        const list = await savedFilePages(job.pages, job.targetPath, job.savedName);
-        if (job.mode === "saveAs") {
-          o.setMainFilePath(job.targetPath);
-          o.setMainFileName(job.savedName);
-        }
-        o.resetPages(list);
-        if (failure === null) {
-          o.setSavedPastLength(0);
-          toast.success(job.mode === "overwrite" ? "上書き保存しました" : `${job.savedName} として保存しました`);
-          o.onSaveSuccess();
-        } else {
-          o.setSavedPastLength(NOT_SAVED_AS_ASKED);
-          if (failure.unprotected) {
-            if (job.knownPassword !== undefined) passwordStore.setPassword(job.targetPath, job.knownPassword);
-            toast.error(UNPROTECTED_SAVE_MESSAGE, {
-              description: toErrorMessage(failure.error, "暗号化に失敗"),
-              duration: Infinity,
-            });
-          } else {
-            toast.error(toErrorMessage(failure.error, "保存に失敗"));
-          }
-        }
+        await rebuildPagesAfterSave(o, job, failure);
       } finally {
         finish();
       }
