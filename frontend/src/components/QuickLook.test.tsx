@@ -54,10 +54,29 @@ describe("QuickLook", () => {
     expect(onClose).toHaveBeenCalledOnce();
   });
 
-  it("disables the buttons at the ends", () => {
-    renderPreview(2);
-    expect(screen.getByRole("button", { name: "次のページ" }).hasAttribute("disabled")).toBe(true);
-    expect(screen.getByRole("button", { name: "前のページ" }).hasAttribute("disabled")).toBe(false);
+  it.each([
+    [0, true, false],
+    [1, false, false],
+    [2, false, true],
+  ])("disables the buttons at the ends: at page %i previous %s, next %s", (index, prevDisabled, nextDisabled) => {
+    renderPreview(index);
+    expect(screen.getByRole("button", { name: "前のページ" }).hasAttribute("disabled")).toBe(prevDisabled);
+    expect(screen.getByRole("button", { name: "次のページ" }).hasAttribute("disabled")).toBe(nextDisabled);
+  });
+
+  it.each([
+    ["ArrowRight", () => fireEvent.keyDown(window, { key: "ArrowRight" }), "next"],
+    ["ArrowLeft", () => fireEvent.keyDown(window, { key: "ArrowLeft" }), "prev"],
+    ["the next button", () => fireEvent.click(screen.getByRole("button", { name: "次のページ" })), "next"],
+  ])("%s resets zoom and pan before navigating", (_how, navigate, direction) => {
+    const { onNavigate } = renderPreview(1);
+    // Off centre, so the zoom also pans.
+    fireEvent.wheel(screen.getByTestId("quick-look-viewer"), { deltaY: -1, ctrlKey: true, clientX: 100, clientY: 0 });
+    expect(box().style.transform).toMatch(/^translate\(-10[.\d]*px, 0px\) scale\(1\.1\)$/);
+    navigate();
+    expect(onNavigate).toHaveBeenCalledWith(direction);
+    // The page stays the same here (the mock moves nothing), so only the reset brings the zoom back.
+    expect(box().style.transform).toBe("translate(0px, 0px) scale(1)");
   });
 
   it("zooms with Ctrl and the wheel only, up to 5, and a new page starts unzoomed", () => {

@@ -47,8 +47,14 @@ function QuickLookPanel({
   // Read by the window's key listener and by blur, which may fire after Escape took the field away.
   const editing = useRef({ isEditing, draft });
   editing.current = { isEditing, draft };
-  const latest = useRef({ onClose, onNavigate, onUpdateDrawingNumber, page });
-  latest.current = { onClose, onNavigate, onUpdateDrawingNumber, page };
+  /** Buttons and arrow keys alike: unzoomed and centred first, also at an end where the page stays. */
+  const navigate = (direction: NavigateDirection) => {
+    setZoom(1);
+    setPan({ x: 0, y: 0 });
+    onNavigate(direction);
+  };
+  const latest = useRef({ onClose, navigate, onUpdateDrawingNumber, page });
+  latest.current = { onClose, navigate, onUpdateDrawingNumber, page };
   const zoomState = useRef({ zoom, pan });
   zoomState.current = { zoom, pan };
   /** Ends an edit with its text; set by the key listener's effect, which owns the edit's end. */
@@ -86,7 +92,7 @@ function QuickLookPanel({
       }
       if (event.key === "ArrowLeft" || event.key === "ArrowRight") {
         event.preventDefault();
-        latest.current.onNavigate(event.key === "ArrowLeft" ? "prev" : "next");
+        latest.current.navigate(event.key === "ArrowLeft" ? "prev" : "next");
       } else if (event.key === "Escape") {
         event.preventDefault();
         latest.current.onClose();
@@ -130,12 +136,6 @@ function QuickLookPanel({
     });
   };
   const endPan = () => setPanStart(null);
-
-  const navigate = (direction: NavigateDirection) => {
-    setZoom(1);
-    setPan({ x: 0, y: 0 });
-    onNavigate(direction);
-  };
 
   const rotation = normalizeRotation(page.rotation);
   const quarterTurn = rotation === 90 || rotation === 270;
