@@ -99,6 +99,15 @@ describe("saving", () => {
     assert.equal(await page.getByRole("button", { name: "元に戻す" }).isDisabled(), true);
     await openPdf(target, 5);
     await toast("out.pdf を読み込みました（5ページ）");
+    // Opened again, the turned page lies on its side: its entry's size and its rendered thumbnail.
+    const landscape = (n) =>
+      card(n).evaluate(async (image) => {
+        await image.decode();
+        const box = image.getBoundingClientRect();
+        return { box: box.width > box.height, image: image.naturalWidth > image.naturalHeight };
+      });
+    assert.deepEqual(await landscape(3), { box: true, image: true });
+    assert.deepEqual(await landscape(1), { box: false, image: false });
   });
 
   it("delete and overwrite: one page fewer in the file, the old count in the backup", async () => {
