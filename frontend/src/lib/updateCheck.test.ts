@@ -169,28 +169,42 @@ describe("fallbackVersionCheck", () => {
     },
   );
 
-  it("gives up on a version file that does not answer within 15 s", async () => {
-    vi.useFakeTimers();
-    try {
-      fakeNative(
-        { "plugin:app|version": () => "0.4.0" },
-        (_url, init) =>
-          new Promise((_resolve, reject) => {
-            init!.signal!.addEventListener("abort", () => reject(new DOMException("aborted", "AbortError")));
+  // The request's signal is the only way out: each stall ends when it is aborted, as fetch does.
+  const aborted = (signal: AbortSignal, fail: (error: unknown) => void) =>
+    signal.addEventListener("abort", () => fail(new DOMException("aborted", "AbortError")));
+  it.each([
+    ["no response head", (signal: AbortSignal) => new Promise<Response>((_resolve, reject) => aborted(signal, reject))],
+    [
+      "a body that stops halfway",
+      (signal: AbortSignal) =>
+        new Response(
+          new ReadableStream({
+            start(stream) {
+              stream.enqueue(new TextEncoder().encode('{"version": "0.'));
+              aborted(signal, (error) => stream.error(error));
+            },
           }),
-      );
-      const result = fallbackVersionCheck(SITE);
-      await vi.advanceTimersByTimeAsync(14_999);
-      let settled = false;
-      void result.then(() => (settled = true));
-      await vi.advanceTimersByTimeAsync(0);
-      expect(settled).toBe(false);
-      await vi.advanceTimersByTimeAsync(1);
-      expect(await result).toBeNull();
-    } finally {
-      vi.useRealTimers();
-    }
-  });
+        ),
+    ],
+  ] as [string, (signal: AbortSignal) => Response | Promise<Response>][])(
+    "gives up on a version file with %s after 15 s",
+    async (_name, stall) => {
+      vi.useFakeTimers();
+      try {
+        fakeNative({ "plugin:app|version": () => "0.4.0" }, (_url, init) => stall(init!.signal!));
+        const result = fallbackVersionCheck(SITE);
+        await vi.advanceTimersByTimeAsync(14_999);
+        let settled = false;
+        void result.then(() => (settled = true));
+        await vi.advanceTimersByTimeAsync(0);
+        expect(settled).toBe(false);
+        await vi.advanceTimersByTimeAsync(1);
+        expect(await result).toBeNull();
+      } finally {
+        vi.useRealTimers();
+      }
+    },
+  );
 });
 
 describe("runUpdateCheck", () => {

@@ -115,16 +115,16 @@ export async function fallbackVersionCheck(
   if (addresses.versionFile === "") return null;
   try {
     const controller = new AbortController();
-    // The limit covers the request until the response's head arrives.
+    // The limit covers the whole read: a site that stalls in the middle of the body is given up too.
     const timer = setTimeout(() => controller.abort(), VERSION_FILE_TIMEOUT_MS);
-    let response: Response;
+    let file: unknown;
     try {
-      response = await fetch(addresses.versionFile, { signal: controller.signal, cache: "no-store" });
+      const response = await fetch(addresses.versionFile, { signal: controller.signal, cache: "no-store" });
+      if (!response.ok) return null;
+      file = await response.json();
     } finally {
       clearTimeout(timer);
     }
-    if (!response.ok) return null;
-    const file: unknown = await response.json();
     if (typeof file !== "object" || file === null) return null;
     const { version, download_url } = file as { version?: unknown; download_url?: unknown };
     if (typeof version !== "string") return null;
