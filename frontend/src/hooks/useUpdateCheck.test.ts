@@ -157,10 +157,28 @@ describe("useUpdateCheck", () => {
     expect(calls.names().at(-1)).toBe("plugin:process|restart");
   });
 
-  it("a package refused after its download offers the manual download, not the restart", async () => {
-    native({
-      "plugin:updater|download_and_install": () => new Error("the update package signature does not match"),
-    });
+  it.each([
+    [
+      "a package refused after its download",
+      () =>
+        native({
+          "plugin:updater|download_and_install": () => new Error("the update package signature does not match"),
+        }),
+    ],
+    [
+      "a bridge that cannot listen to the progress",
+      () => {
+        native();
+        vi.stubGlobal("__MERVANE__", {
+          ...window.__MERVANE__,
+          listen: () => {
+            throw new Error("the shell's bridge cannot listen to events");
+          },
+        });
+      },
+    ],
+  ])("%s offers the manual download, not the restart", async (_name, setUp) => {
+    setUp();
     const { result } = renderHook(() => useUpdateCheck(true));
     await act(() => vi.advanceTimersByTimeAsync(3000));
     await act(() => result.current.downloadAndInstall());

@@ -107,12 +107,15 @@ export function useUpdateCheck(enabled: boolean, delayMs = 3000) {
     installing.current = true;
     setState((s) => ({ ...s, downloading: true, progress: 0, downloaded: false, downloadErrorCode: null }));
     let counter = NO_PROGRESS;
-    const stopListening = listen<DownloadEvent>(PROGRESS_EVENT, (event) => {
-      counter = applyDownloadEvent(counter, event);
-      const { progress } = counter;
-      setState((s) => (s.downloading ? { ...s, progress } : s));
-    });
+    let stopListening = () => {};
     try {
+      // A bridge that cannot listen fails the download like any other cause: the banner must not
+      // be left downloading.
+      stopListening = listen<DownloadEvent>(PROGRESS_EVENT, (event) => {
+        counter = applyDownloadEvent(counter, event);
+        const { progress } = counter;
+        setState((s) => (s.downloading ? { ...s, progress } : s));
+      });
       await downloadAndInstallUpdate({ rid: handle.rid, timeout: DOWNLOAD_TIMEOUT_MS, event: PROGRESS_EVENT });
       // Only an installed release may offer the restart: the download's end alone is not enough.
       setState((s) => ({ ...s, downloading: false, downloaded: true, progress: 100 }));
