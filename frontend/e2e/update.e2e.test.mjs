@@ -306,4 +306,32 @@ describe("update check", () => {
     assert.deepEqual(server.requests, []);
     assert.equal(await banner(page).count(), 0);
   });
+
+  it("switched off in the settings before the check starts, it is cancelled; switched on, it is scheduled again", async () => {
+    // The test host lengthens the wait after the start, so reaching the switch in time does not
+    // depend on the machine's speed.
+    const delay = 8000;
+    server.routes["/latest.json"] = { body: manifest(server, "0.5.0", signer.sign(pkg)) };
+    const page = await open({ env: { MERVANE_TEST_UPDATE_CHECK_DELAY_MS: String(delay) } });
+    const toggle = async (on) => {
+      await page.getByRole("button", { name: "設定", exact: true }).click();
+      await page.getByRole("tab", { name: "アプリ設定" }).click();
+      await page.getByRole("switch", { name: "アップデートの自動確認" }).click();
+      const saved = async () => (await session.api("/ipc/get_sort_config", {})).check_updates;
+      assert.equal(await eventually(saved, (value) => value === on), on);
+      await page.getByRole("button", { name: "設定を閉じる" }).click();
+    };
+
+    await toggle(false);
+    // Time since the page's navigation: the check was scheduled later than that began.
+    const switchedOff = await page.evaluate(() => performance.now());
+    assert.ok(switchedOff < delay, `switched off only ${Math.round(switchedOff)} ms after the start`);
+    await page.waitForTimeout(delay + 2000);
+    assert.deepEqual(server.requests, []);
+    assert.equal(await banner(page).count(), 0);
+
+    await toggle(true);
+    await page.getByText("v0.5.0 が利用可能です", { exact: true }).waitFor({ timeout: delay + 15_000 });
+    assert.deepEqual(server.requests, ["/latest.json"]);
+  });
 });

@@ -33,6 +33,8 @@
 // (they also give the connection diagnostic its manifest address), and the maker's web site with
 // MERVANE_TEST_SITE_URL; the page learns the endpoint and the site from
 // window.__MERVANE_TEST_SETTINGS__, which the host puts into it before the page's scripts.
+// MERVANE_TEST_UPDATE_CHECK_DELAY_MS (whole milliseconds) lengthens the page's wait before its
+// update check, so a test can act within it; the page takes no value below its own 3 s.
 // MERVANE_TEST_CA_FILE (PEM) replaces the system's certificate store for every HTTPS request of
 // the host. Updates install into MERVANE_TEST_INSTALL_DIR (it must hold "mervane-testhost");
 // without it every installation is refused, so the host never replaces its own folder. With
@@ -40,6 +42,7 @@
 // command logged.
 #include <libsoup/soup.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -195,13 +198,19 @@ std::string env_text(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-// The update endpoint and web site of this test for the page, which otherwise takes those of its
-// build; empty when the test sets neither.
+// The update endpoint, web site and update check delay of this test for the page, which otherwise
+// takes those of its build; empty when the test sets none.
 std::string page_settings_script() {
   json settings = json::object();
   if (const char* endpoint = std::getenv("MERVANE_TEST_UPDATE_ENDPOINT"))
     settings["updateEndpoint"] = endpoint;
   if (const char* site = std::getenv("MERVANE_TEST_SITE_URL")) settings["siteUrl"] = site;
+  const std::string delay = env_text("MERVANE_TEST_UPDATE_CHECK_DELAY_MS");
+  // An int: the page's timer takes no more than 2^31 - 1 ms.
+  int delay_ms = 0;
+  const auto [end, error] = std::from_chars(delay.data(), delay.data() + delay.size(), delay_ms);
+  if (!delay.empty() && error == std::errc() && end == delay.data() + delay.size())
+    settings["updateCheckDelayMs"] = delay_ms;
   if (settings.empty()) return {};
   std::string text = settings.dump();
   // Inline in the HTML: "</script>" in a value must not end the script.

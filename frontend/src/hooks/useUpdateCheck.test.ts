@@ -184,4 +184,19 @@ describe("useUpdateCheck", () => {
     await act(() => result.current.downloadAndInstall());
     expect(result.current).toMatchObject({ downloading: false, downloaded: false, downloadErrorCode: "NetworkError" });
   });
+
+  it.each([
+    ["no test settings", undefined, 3000],
+    ["a longer delay from the test host", { updateCheckDelayMs: 10_000 }, 10_000],
+    ["a shorter delay, which is ignored", { updateCheckDelayMs: 500 }, 3000],
+    ["a delay that is no number", { updateCheckDelayMs: "10000" }, 3000],
+  ])("waits after the start for %s", async (_name, settings, delay) => {
+    vi.stubGlobal("__MERVANE_TEST_SETTINGS__", settings);
+    const calls = native();
+    renderHook(() => useUpdateCheck(true));
+    await act(() => vi.advanceTimersByTimeAsync(delay - 1));
+    expect(calls.calls).toEqual([]);
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(calls.names()).toContain("plugin:updater|check");
+  });
 });

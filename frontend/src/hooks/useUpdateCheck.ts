@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { listen } from "../lib/ipc";
 import { downloadAndInstallUpdate, openExternal, restartApp } from "../lib/shell";
+import { updateCheckDelayMs } from "../lib/buildSettings";
 import { NO_PROGRESS, applyDownloadEvent, runUpdateCheck, updateAddresses } from "../lib/updateCheck";
 import { classifyUpdateError } from "../lib/updateErrors";
 import type { ConnectionErrorClass, DownloadEvent, UpdateHandle } from "../types/update";
@@ -48,11 +49,11 @@ function openInBrowser(url: string) {
 
 /**
  * `enabled`: whether the settings allow the check (true until they arrive). Each time it turns true
- * a check is scheduled after `delayMs`; turning false, or unmounting, cancels a scheduled check and
+ * a check is scheduled after `delayMs` (3 s after the start); turning false, or unmounting, cancels a scheduled check and
  * drops the results of one under way. The page openers are absent when the build names no address
  * for them.
  */
-export function useUpdateCheck(enabled: boolean, delayMs = 3000) {
+export function useUpdateCheck(enabled: boolean, delayMs = updateCheckDelayMs()) {
   const [state, setState] = useState<UpdateState>(INITIAL_UPDATE_STATE);
   const update = useRef<UpdateHandle | null>(null);
   const installing = useRef(false);

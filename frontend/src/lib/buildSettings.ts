@@ -1,12 +1,14 @@
 // Addresses fixed when the page is built (the .env file that the build writes from the CMake cache,
 // the same values the native side is built with). The test host serves this very page and may point
 // the update endpoint and the web site at servers of a test: it sets
-// window.__MERVANE_TEST_SETTINGS__ before the page's scripts run. The application's window never
-// sets it.
+// window.__MERVANE_TEST_SETTINGS__ before the page's scripts run, and may lengthen the update
+// check's delay after the start so that a test has time to act within it. The application's window
+// never sets it.
 
 interface TestSettings {
   updateEndpoint?: string;
   siteUrl?: string;
+  updateCheckDelayMs?: number;
 }
 
 declare global {
@@ -29,4 +31,12 @@ export function updateManifestUrl(): string {
   if (override !== undefined) return trimmed(override);
   const host = trimmed(import.meta.env.VITE_MERVANE_UPDATE_HOST);
   return host === "" ? "" : `https://${host}/latest.json`;
+}
+
+const UPDATE_CHECK_DELAY_MS = 3000;
+
+/** How long after the start the update check waits: 3 s, or longer where the test host says so. */
+export function updateCheckDelayMs(): number {
+  const requested = window.__MERVANE_TEST_SETTINGS__?.updateCheckDelayMs;
+  return typeof requested === "number" && requested > UPDATE_CHECK_DELAY_MS ? requested : UPDATE_CHECK_DELAY_MS;
 }
