@@ -8,9 +8,10 @@ namespace mervane::ocr::eval {
 namespace {
 
 TEST(OcrEvaluation, TheShippedModelsReadASliceOfTheSetAsWellAsMeasured) {
-  // 60 crops cover every font, every height and every category. The shipped models read 30 of
-  // them exactly (the README's table has the whole set); the floor leaves room for small changes
-  // of the runtime and catches a model, dictionary or preparation change that breaks reading.
+  // 60 crops cover every font, every height and every category. The shipped models read 34 of
+  // them exactly (30 when a crop the classifier finds upside down is read only turned; the
+  // README's tables have the whole set); the floor leaves room for small changes of the runtime
+  // and catches a model, dictionary or preparation change that breaks reading.
   const auto crops = make_eval_set(60);
   const EvalReport report = evaluate(AppHandle{}, crops);
   std::string misses;
