@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
-#include <optional>
 
 #include "common/base64.hpp"
 #include "common/guarded_lock.hpp"
@@ -152,13 +151,19 @@ PixelBudget& decoding_budget() {
   return budget;
 }
 
-// What the recogniser reads: the image, turned when the classifier found it upside down, and then
-// also the image as it came. The classifier takes text of point-symmetric glyphs for text upside
-// down (an "M-303" in a technical font looks like "E0E-W" turned), so a turned image is read both
-// ways and the more confident reading wins.
+// A first reading less confident than this is weak: the image is then read turned as well.
+constexpr float kWeakReadingConfidence = 0.65f;
+
+// What the recogniser reads: first the image turned when the classifier found it upside down, as it
+// came otherwise; then, when needed, the other way. The classifier takes text of point-symmetric
+// glyphs for text upside down (an "M-303" in a technical font looks like "E0E-W" turned), so an
+// image it finds upside down is always read both ways. And it keeps about half of the images that
+// are upside down upright, so an image it keeps upright whose reading is weak is read turned too.
+// The more confident reading wins.
 struct RecognitionInputs {
-  OnnxSession::Input oriented;
-  std::optional<OnnxSession::Input> as_given;
+  OnnxSession::Input first;
+  OnnxSession::Input other_way;
+  bool classified_upside_down = false;
 };
 
 // The input tensors for the recogniser: the decoded image is released as soon as they are built,
@@ -193,10 +198,14 @@ std::expected<RecognitionInputs, std::string> prepare_recognition(LockedSession&
   }
   auto as_given = image_tensor(*image, width);
   if (!as_given) return std::unexpected("REC Tensor作成エラー: " + as_given.error());
-  if (!upside_down) return RecognitionInputs{.oriented = std::move(*as_given), .as_given = {}};
   auto turned = image_tensor(rotate_180(*image), width);
   if (!turned) return std::unexpected("REC Tensor作成エラー: " + turned.error());
-  return RecognitionInputs{.oriented = std::move(*turned), .as_given = std::move(*as_given)};
+  if (!upside_down) {
+    return RecognitionInputs{.first = std::move(*as_given), .other_way = std::move(*turned)};
+  }
+  return RecognitionInputs{.first = std::move(*turned),
+                           .other_way = std::move(*as_given),
+                           .classified_upside_down = true};
 }
 
 std::expected<Recognition, std::string> recognize_image(LockedSession& classifier,
@@ -208,10 +217,10 @@ std::expected<Recognition, std::string> recognize_image(LockedSession& classifie
   const auto confidence = [](const Recognition& r) {
     return std::isfinite(r.confidence) ? r.confidence : 0.0f;
   };
-  Recognition result = recognise(recogniser, std::move(inputs->oriented), dictionary);
-  if (inputs->as_given) {
-    Recognition unturned = recognise(recogniser, std::move(*inputs->as_given), dictionary);
-    if (confidence(unturned) > confidence(result)) result = std::move(unturned);
+  Recognition result = recognise(recogniser, std::move(inputs->first), dictionary);
+  if (inputs->classified_upside_down || confidence(result) < kWeakReadingConfidence) {
+    Recognition other = recognise(recogniser, std::move(inputs->other_way), dictionary);
+    if (confidence(other) > confidence(result)) result = std::move(other);
   }
   result.confidence = confidence(result);
   return result;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "log/log_capture.hpp"
+#include "ocr/image.hpp"
 #include "ocr_test_support.hpp"
 
 namespace mervane::ocr {
@@ -35,6 +36,18 @@ TEST(OcrRecognize, ReadsRenderedDrawingNumbersExactly) {
     EXPECT_GT(result->confidence, 0.5f) << file;
     EXPECT_LE(result->confidence, 1.0f) << file;
   }
+}
+
+TEST(OcrRecognize, ReadsATurnedNumberThatTheClassifierKeepsUpright) {
+  // The classifier gives the long strip turned by 180 degrees an upside-down score of about 0.46,
+  // so it is read as it came first ("-00-2-1-1--200-0--1" at about 0.34); a reading that weak is
+  // tried turned as well, and the turned reading wins.
+  auto image = decode_image(testing::read_bytes(testing::fixture("wide.png")));
+  ASSERT_TRUE(image) << image.error();
+  auto result = ocr_recognize(app, common::encode_base64(testing::png_of(rotate_180(*image))));
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->text, "AB-1234-E-01-002-KX-7731-B-P1-0042-REV-3");
+  EXPECT_GT(result->confidence, 0.9f);
 }
 
 TEST(OcrRecognize, ABlankNarrowCropGivesTheEmptyText) {

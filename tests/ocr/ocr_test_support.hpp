@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/base64.hpp"
+#include "ocr/image.hpp"
 
 namespace mervane::ocr::testing {
 
@@ -29,9 +30,10 @@ inline std::string fixture_base64(const std::string& name) {
   return common::encode_base64(read_bytes(fixture(name)));
 }
 
-// A grey PNG of width x height pixels, all of them `grey`.
-inline std::vector<std::uint8_t> grey_png(std::uint32_t width, std::uint32_t height,
-                                          std::uint8_t grey = 255) {
+// PNG bytes of `image` in its own channel layout.
+inline std::vector<std::uint8_t> png_of(const Image& image) {
+  static constexpr int kColourTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
+                                         PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
   std::vector<std::uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -42,14 +44,23 @@ inline std::vector<std::uint8_t> grey_png(std::uint32_t width, std::uint32_t hei
         bytes->insert(bytes->end(), data, data + length);
       },
       nullptr);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, image.width, image.height, 8, kColourTypes[image.channels - 1],
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  std::vector<std::uint8_t> row(width, grey);
-  for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+  const std::size_t stride = std::size_t{image.width} * image.channels;
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    png_write_row(png, const_cast<png_bytep>(image.pixels.data() + y * stride));
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+// A grey PNG of width x height pixels, all of them `grey`.
+inline std::vector<std::uint8_t> grey_png(std::uint32_t width, std::uint32_t height,
+                                          std::uint8_t grey = 255) {
+  return png_of(
+      Image{width, height, 1, std::vector<std::uint8_t>(std::size_t{width} * height, grey)});
 }
 
 // A PNG of a few dozen bytes that declares width x height pixels but holds one: what a decoder
