@@ -23,20 +23,19 @@
 
 #include "pdf/export_pages.hpp"
 #include "pdf/qpdf_driver.hpp"
+#include "pdf_fixture.hpp"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using mervane::pdf::testing::build_pdf;
+using mervane::pdf::testing::stream_object;
+using mervane::pdf::testing::write_file;
 constexpr int kPages = 400;
 constexpr int kSheets = 2000;
 constexpr int kRuns = 5;
-
-std::string stream(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-         "\nendstream";
-}
 
 // Drawing sets come with their streams compressed; so does this one.
 std::string deflate(const std::string& data) {
@@ -46,6 +45,18 @@ std::string deflate(const std::string& data) {
   flate.finish();
   auto bytes = buffer.getBufferSharedPointer();
   return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+}
+
+// Appends strokes of lines between random points of an A3 sheet to `content` until it holds
+// `size` bytes, drawing the points from `seed`.
+void draw_lines(std::string& content, std::size_t size, unsigned& seed) {
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  while (content.size() < size) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%u %u m %u %u l S\n", next() % 1190, next() % 842,
+                  next() % 1190, next() % 842);
+    content += line;
+  }
 }
 
 // Deterministic, page-specific content so that no two pages share bytes.
@@ -71,12 +82,7 @@ void generate(const fs::path& path) {
     const int page = 4 + n * 3;
     kids += std::to_string(page) + " 0 R ";
     std::string content = "q 0.3 w\n";
-    while (content.size() < 200000) {
-      char line[64];
-      std::snprintf(line, sizeof line, "%u %u m %u %u l S\n", next() % 1190, next() % 842,
-                    next() % 1190, next() % 842);
-      content += line;
-    }
+    draw_lines(content, 200000, seed);
     content += "Q BT /F1 18 Tf 40 800 Td (SHEET A-" + std::to_string(n + 1) +
                ") Tj ET q 96 0 0 96 1060 30 cm /Im1 Do Q";
     std::string pixels(128 * 128 * 3, '\0');
@@ -86,10 +92,10 @@ void generate(const fs::path& path) {
         "3 0 R >> /XObject << /Im1 " +
             std::to_string(page + 2) + " 0 R >> >> /Contents " + std::to_string(page + 1) +
             " 0 R >>");
-    put(page + 1, stream("/Filter /FlateDecode", deflate(content)));
-    put(page + 2, stream("/Type /XObject /Subtype /Image /Width 128 /Height 128 /ColorSpace "
-                         "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
-                         deflate(pixels)));
+    put(page + 1, stream_object(deflate(content), " /Filter /FlateDecode"));
+    put(page + 2, stream_object(deflate(pixels),
+                                " /Type /XObject /Subtype /Image /Width 128 /Height 128 "
+                                "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode"));
   }
   put(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
   const std::uint64_t xref = offset;
@@ -106,37 +112,15 @@ void generate(const fs::path& path) {
 // One sheet of a set that comes one file per sheet: a compressed vector drawing and its number.
 void generate_sheet(const fs::path& path, int number) {
   unsigned seed = 777u + static_cast<unsigned>(number);
-  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   std::string content = "q 0.3 w\n";
-  while (content.size() < 40000) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%u %u m %u %u l S\n", next() % 1190, next() % 842,
-                  next() % 1190, next() % 842);
-    content += line;
-  }
+  draw_lines(content, 40000, seed);
   content += "Q BT /F1 18 Tf 40 800 Td (SHEET S-" + std::to_string(number) + ") Tj ET";
-  const std::vector<std::string> bodies = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1190 842] /Resources << /Font << /F1 5 0 R >> "
-      ">> /Contents 4 0 R >>",
-      stream("/Filter /FlateDecode", deflate(content)),
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-  std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-  for (auto at : offsets) {
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at);
-    out += entry;
-  }
-  out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  std::ofstream(path, std::ios::binary) << out;
+  write_file(path, build_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1190 842] /Resources "
+                              "<< /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+                              stream_object(deflate(content), " /Filter /FlateDecode"),
+                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
 }
 
 std::vector<std::string> sheet_paths(const fs::path& folder) {

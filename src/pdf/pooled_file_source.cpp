@@ -64,7 +64,7 @@ std::expected<std::shared_ptr<PooledFileSource>, platform::FileError> PooledFile
   if (!fd) return std::unexpected(platform::file_error(errno));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return std::unexpected(platform::file_error(errno));
-  if (S_ISDIR(info.st_mode)) return std::unexpected(platform::file_error(EISDIR));
+  if (auto refused = platform::refusal_of_file_type(info.st_mode)) return std::unexpected(*refused);
 
   std::shared_ptr<PooledFileSource> source(new PooledFileSource(path, std::move(pool)));
   source->identity_ = {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
