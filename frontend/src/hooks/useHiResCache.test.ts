@@ -13,6 +13,8 @@ vi.mock("../lib/pdfRenderer", () => ({
     if (failing.has(pageIndex)) throw new Error("render failed");
     return { canvas: { width: 10, height: 10 }, viewport: { width: 10, height: 10 } };
   },
+}));
+vi.mock("../lib/canvasImages", () => ({
   canvasToPngBlob: async () => new Blob(["png"]),
   releaseCanvas: () => {},
 }));

@@ -3,7 +3,8 @@
 // running pass (its generation is over) and starts one around the new page.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { hiResWindow } from "../lib/hiResWindow";
-import { canvasToPngBlob, releaseCanvas, renderPage } from "../lib/pdfRenderer";
+import { canvasToPngBlob, releaseCanvas } from "../lib/canvasImages";
+import { renderPage } from "../lib/pdfRenderer";
 import { HI_RES_SCALE } from "../lib/renderSize";
 import type { PageEntry } from "../types/page";
 

@@ -10,8 +10,6 @@ import type { OcrRegion } from "../types/config";
 
 type PdfJs = typeof import("pdfjs-dist");
 
-export { canvasToPngBlob, releaseCanvas } from "./canvasImages";
-
 export const NOT_INITIALISED = "PDF.jsが初期化されていません";
 
 /**
