@@ -650,9 +650,10 @@ void WebviewApp::restore_window_state() {
 
 void WebviewApp::send_event(std::string_view event, const nlohmann::json& payload,
                             EventTaken taken) {
-  run_on_main([this, script = event_dispatch_script(event, payload), taken = std::move(taken)]() {
-    impl_->dispatch_event(script, taken);
-  });
+  run_on_main(
+      [this, script = event_dispatch_script(event, payload), taken = std::move(taken)]() mutable {
+        impl_->dispatch_event(std::move(script), std::move(taken));
+      });
 }
 
 FileDialogs& WebviewApp::file_dialogs() {

@@ -16,7 +16,7 @@
 
 #include "local_server.hpp"
 #include "platform/unique_fd.hpp"
-#include "testhost_process.hpp"
+#include "testhost_suite.hpp"
 
 namespace {
 
@@ -25,16 +25,12 @@ using mervane::test::LocalServer;
 using mervane::test::Reply;
 using mervane::test::Request;
 using mervane::testing::TestHostProcess;
+using mervane::testing::TestHostSuite;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-class InvokeHandlerTest : public ::testing::Test {
+class InvokeHandlerTest : public TestHostSuite {
  protected:
-  static void SetUpTestSuite() { host_ = new TestHostProcess(); }
-  static void TearDownTestSuite() {
-    delete host_;
-    host_ = nullptr;
-  }
   static TestHostProcess& host() { return *host_; }
 
   // The error text of a refused call (400 with a JSON string).
@@ -48,11 +44,7 @@ class InvokeHandlerTest : public ::testing::Test {
   static void write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
-
-  static TestHostProcess* host_;
 };
-
-TestHostProcess* InvokeHandlerTest::host_ = nullptr;
 
 TEST_F(InvokeHandlerTest, ArgumentErrorsAndUnknownNamesHaveTheShellsTexts) {
   struct Case {

@@ -11,13 +11,13 @@
 #include "common/base64.hpp"
 #include "lib/ocr_commands.hpp"
 #include "lib/pdf_commands.hpp"
-#include "testhost_process.hpp"
+#include "testhost_suite.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using mervane::testing::HttpResponse;
-using mervane::testing::TestHostProcess;
+using mervane::testing::TestHostSuite;
 using nlohmann::json;
 using Lines = std::vector<std::string>;
 namespace pdft = mervane::pdf::testing;
@@ -50,13 +50,8 @@ std::string decoded(const HttpResponse& response) {
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
-class PageCommandsTest : public ::testing::Test {
+class PageCommandsTest : public TestHostSuite {
  protected:
-  static void SetUpTestSuite() { host_ = new TestHostProcess(); }
-  static void TearDownTestSuite() {
-    delete host_;
-    host_ = nullptr;
-  }
   void SetUp() override { ASSERT_EQ(call("clear_pdf_cache").status, 200); }
 
   static HttpResponse call(const std::string& name, const json& args = json::object()) {
@@ -86,11 +81,8 @@ class PageCommandsTest : public ::testing::Test {
     return json::parse(response.body).get<std::string>();
   }
 
-  static TestHostProcess* host_;
   pdft::TempFolder folder;
 };
-
-TestHostProcess* PageCommandsTest::host_ = nullptr;
 
 TEST_F(PageCommandsTest, ProtectedFileIsServedAndExportedFromItsDecryptedCopy) {
   const auto plain = folder / "plain.pdf";

@@ -14,14 +14,14 @@
 #include <set>
 
 #include "../pdf/pdf_fixture.hpp"
-#include "testhost_process.hpp"
+#include "testhost_suite.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace pdft = mervane::pdf::testing;
 using mervane::testing::HttpResponse;
-using mervane::testing::TestHostProcess;
+using mervane::testing::TestHostSuite;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
@@ -41,14 +41,8 @@ struct PathCase {
   std::string head;
 };
 
-class PathArgumentsTest : public ::testing::Test {
+class PathArgumentsTest : public TestHostSuite {
  protected:
-  static void SetUpTestSuite() { host_ = new TestHostProcess(); }
-  static void TearDownTestSuite() {
-    delete host_;
-    host_ = nullptr;
-  }
-
   // The error text of a refused call. A command that waits on a pipe or reads a device without
   // end fails the test instead of holding it: the host is stopped, which ends the call.
   static std::string error_of(const std::string& name, const json& args) {
@@ -69,11 +63,8 @@ class PathArgumentsTest : public ::testing::Test {
     ASSERT_EQ(host_->call("save_sort_config", json{{"config", config}}.dump()).body, "null");
   }
 
-  static TestHostProcess* host_;
   pdft::TempFolder folder;
 };
-
-TestHostProcess* PathArgumentsTest::host_ = nullptr;
 
 TEST_F(PathArgumentsTest, FilesToReadMustBeRegularFiles) {
   const auto fifo = folder / "pipe.pdf";
