@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <exception>
 #include <functional>
-#include <qpdf/QPDFSystemError.hh>
 
 #include "log/log.hpp"
 #include "pdf/page_tree_check.hpp"
@@ -72,8 +71,7 @@ std::expected<LoadedDocument, std::string> load_document(const std::string& path
   if (!pool) pool = std::make_shared<FilePool>(1);
   auto pdf = [&]() -> std::expected<std::shared_ptr<QPDF>, std::string> {
     auto source = PooledFileSource::open(path, std::move(pool));
-    if (!source)
-      return std::unexpected(QPDFSystemError("open " + path, source.error().code).what());
+    if (!source) return std::unexpected("open " + path + ": " + source.error().text());
     return read_with([&](QPDF& pdf) { pdf.processInputSource(*source); });
   }();
   if (pdf) return LoadedDocument{*pdf, nullptr};
