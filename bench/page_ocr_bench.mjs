@@ -12,7 +12,7 @@
 import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { acceptTerms, openSession } from "../frontend/e2e/harness.mjs";
-import { NUMBER_REGION, writeDrawingSet } from "../frontend/e2e/ocrDrawingSet.mjs";
+import { NUMBER_REGION, sortRule, writeDrawingSet } from "../frontend/e2e/ocrDrawingSet.mjs";
 
 const sheets = Number(process.argv[2] ?? 150);
 const pageRuns = Number(process.argv[3] ?? 2);
@@ -30,8 +30,7 @@ if (!existsSync(file)) {
 }
 console.log(`${file}: ${sheets} A1 sheets, ${(statSync(file).size / 1e6).toFixed(1)} MB`);
 
-const rule = (prefix, label) => ({ prefix, sub: null, suffix_filter: null, label, pattern: "@-###" });
-const RULES = PREFIXES.map((prefix) => rule(prefix, prefix));
+const RULES = PREFIXES.map((prefix) => sortRule(prefix, prefix));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
 

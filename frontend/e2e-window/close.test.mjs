@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, it } from "node:test";
 import { SHEETS, writeDrawingSet } from "../e2e/drawingSet.mjs";
-import { KEY, descendants, startWindow, until } from "./driver.mjs";
+import { KEY, descendants, startWindow, until, waitFor } from "./driver.mjs";
 
 const app = process.env.MERVANE_APP;
 let view;
@@ -51,18 +51,10 @@ it("asks before closing over unsaved work, and closes at once when the page cann
   // The terms come first; then a drawing set with one page deleted is unsaved work.
   await view.acceptTerms();
   const pdf = writeDrawingSet(join(folder, "close.pdf"), { pages: 2, size: SHEETS.A4 });
-  await script("window.__MERVANE__.emit('open-file-from-args', arguments[0]);", pdf);
-  const card = await until(() => view.find('[data-testid=page-area] img[alt="ページ 2"]'), 60_000, "the pages");
-  await view.click(card);
+  await view.openFile(pdf, 2);
+  await view.click(await view.find('[data-testid=page-area] img[alt="ページ 2"]'));
   await view.chord(KEY.Delete);
-  await until(
-    async () =>
-      (await script("return document.querySelectorAll('[data-testid=page-area] img[alt^=\"ページ \"]').length")) === 1
-        ? true
-        : undefined,
-    15_000,
-    "the deleted page",
-  );
+  await waitFor(view.cardOrder, (order) => order.length === 1, "the deleted page");
 
   assert.ok(closeWindows(application.pid) >= 1, "the application has a window to close");
   await until(

@@ -29,8 +29,7 @@ after(async () => {
 
 it("a card dragged with the pointer onto the third card takes its place", async () => {
   await view.acceptTerms();
-  await view.run("window.__MERVANE__.emit('open-file-from-args', arguments[0]);", [pdf]);
-  await waitFor(view.cardOrder, (order) => order.length === 4, "the four pages", 60_000);
+  await view.openFile(pdf, 4);
 
   await view.drag(await view.centreOf(card(1)), await view.centreOf(card(3)));
   assert.deepEqual(await waitFor(view.cardOrder, (order) => order[2] === 1, "the drop"), [2, 3, 1, 4]);

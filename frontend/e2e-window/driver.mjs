@@ -179,6 +179,11 @@ export async function startWindow(app, args = [], { home: givenHome } = {}) {
       [name],
     )) ?? undefined;
   const elementId = (reference) => Object.values(reference)[0];
+  /** The numbers (in the opened file) of the page cards in the order shown. */
+  const cardOrder = () =>
+    run(
+      "return [...document.querySelectorAll('[data-testid=page-area] img[alt^=\"ページ \"]')].map((i) => Number(i.alt.slice(4)));",
+    );
 
   return {
     session,
@@ -211,11 +216,15 @@ export async function startWindow(app, args = [], { home: givenHome } = {}) {
       await this.clickButton("同意する", 5_000);
       await waitFor(async () => (await button("同意する")) === undefined, Boolean, "the terms to close");
     },
-    /** The numbers (in the opened file) of the page cards in the order shown. */
-    cardOrder: () =>
-      run(
-        "return [...document.querySelectorAll('[data-testid=page-area] img[alt^=\"ページ \"]')].map((i) => Number(i.alt.slice(4)));",
-      ),
+    cardOrder,
+    /**
+     * Opens `path` as the start-up event opens a file and waits until its `pages` cards show (the
+     * first load gets time: other windows may start at the same time).
+     */
+    openFile: async (path, pages, timeoutMs = 60_000) => {
+      await run("window.__MERVANE__.emit('open-file-from-args', arguments[0]);", [path]);
+      return waitFor(cardOrder, (order) => order.length === pages, `${pages} pages`, timeoutMs);
+    },
     /** The drawing numbers of the cards in the order shown, null for a page not read. */
     cardNumbers: () =>
       run(

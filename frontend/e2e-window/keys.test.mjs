@@ -42,9 +42,7 @@ it("keys reach the page in the real window and act on the pages", async () => {
   // The terms come first.
   await view.acceptTerms();
   // Opened as the start-up event opens a file (the start-up itself is the open test's subject).
-  await script("window.__MERVANE__.emit('open-file-from-args', arguments[0]);", pdf);
-  // Other windows may start at the same time: the first load gets time.
-  await waitFor(cardOrder, (order) => order.length === 4, "the four pages", 60_000);
+  await view.openFile(pdf, 4);
 
   await script(
     "window.__keys = []; window.addEventListener('keydown', (e) => window.__keys.push([e.key, e.ctrlKey, e.shiftKey]), true);",
@@ -70,11 +68,7 @@ it("keys reach the page in the real window and act on the pages", async () => {
   await waitFor(() => script("return !document.querySelector('[data-testid=quick-look]');"), Boolean, "no preview");
 
   await chord(KEY.Control, "s");
-  await waitFor(
-    () => script("return document.body.innerText.includes('上書き保存しました');"),
-    Boolean,
-    "the overwrite's toast",
-  );
+  await view.toastShown("上書き保存しました");
   const numbers = [1, 2, 3].map(
     (n) =>
       execFileSync("pdftotext", ["-f", `${n}`, "-l", `${n}`, pdf, "-"], { encoding: "utf8" }).match(/DWG (A-\d+)/)?.[1],

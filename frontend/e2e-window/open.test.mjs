@@ -25,17 +25,7 @@ after(async () => {
 
 it("the drawing set named at start-up opens with its pages", async () => {
   // The terms come first on a new installation; the set loads behind them.
-  const agree = await until(() => window.find('button[role="checkbox"]'), 60_000, "the terms dialog");
-  await window.click(agree);
-  const accept = await until(
-    async () =>
-      (await window.run(
-        "return [...document.querySelectorAll('button')].find((b) => b.textContent === '同意する') ?? null",
-      )) ?? undefined,
-    5_000,
-    "the accept button",
-  );
-  await window.click(Object.values(accept)[0]);
+  await window.acceptTerms();
 
   const status = await until(
     async () => {
