@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures every candidate model pair that the npm packages within reach ship and that fits the
 # engine's contracts, on the reading-accuracy evaluation set (build/ocr_eval): the recognisers with
-# the shipped classifier, then the classifiers with the shipped recogniser. The README's table
+# the shipped classifier, then the classifiers with the shipped recogniser. The table in bench/README.md
 # comes from this run.   bench/ocr/compare_models.sh [crops, default 1500]
 set -euo pipefail
 cd "$(dirname "$0")/../.."

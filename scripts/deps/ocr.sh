@@ -34,7 +34,7 @@ install_model() {  # source name in the package, name the engine looks for
     cp "$models/$1" "resources/paddleocr/$2"
   fi
 }
-# The recogniser was chosen by its exact reads on the evaluation set (README, "Reading accuracy").
+# The recogniser was chosen by its exact reads on the evaluation set (bench/README.md, "Reading accuracy").
 install_model ch_ppocr_mobile_v2.0_cls_infer.onnx ch_ppocr_mobile_v2.0_cls_infer.onnx
 install_model ch_PP-OCRv4_rec_infer.onnx ch_PP-OCRv4_rec_infer.onnx
 install_model ppocr_keys_v1.txt ppocr_keys_v1.txt

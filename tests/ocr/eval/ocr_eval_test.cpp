@@ -10,7 +10,7 @@ namespace {
 TEST(OcrEvaluation, TheShippedModelsReadASliceOfTheSetAsWellAsMeasured) {
   // 60 crops cover every font, every height and every category. The shipped models read 39 of
   // them exactly (34 when a weak reading of a crop the classifier keeps upright is not tried
-  // turned, 30 when a crop the classifier finds upside down is read only turned; the README's
+  // turned, 30 when a crop the classifier finds upside down is read only turned; bench/README.md's
   // tables have the whole set); the floor leaves room for small changes of the runtime and
   // catches a model, dictionary or preparation change that breaks reading, and a crop read one
   // way only.
