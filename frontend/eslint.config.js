@@ -27,7 +27,7 @@ export default tseslint.config(
   {
     // Scripts the shell puts into the page before its own: plain browser scripts.
     files: ["src/**/*.js"],
-    ignores: ["src/shell/placeholder_page/**", "src/proxy/**"],
+    ignores: ["src/proxy/**"],
     extends: [js.configs.recommended],
     languageOptions: { globals: globals.browser, sourceType: "script" },
   },
@@ -36,10 +36,5 @@ export default tseslint.config(
     files: ["src/proxy/**/*.js"],
     extends: [js.configs.recommended],
     languageOptions: { sourceType: "script" },
-  },
-  {
-    files: ["src/shell/placeholder_page/**/*.js"],
-    extends: [js.configs.recommended],
-    languageOptions: { globals: globals.browser, sourceType: "module" },
   },
 );

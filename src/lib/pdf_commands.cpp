@@ -19,8 +19,11 @@ auto with_cache(PdfCache& cache, Work&& work) -> decltype(work(std::declval<pdf:
   return std::move(*result);
 }
 
-PdfCache& cache_of(shell::AppHandle& app) {
-  return app.state().get<PdfCache>();
+// The one cache of the process. Never destroyed: a command still running on the command thread
+// while the process exits must not find it gone.
+PdfCache& pdf_cache() {
+  static auto* cache = new PdfCache;
+  return *cache;
 }
 
 // `encode` applied to the bytes the page should see for `path`: the cached ones, or the file's,
@@ -120,33 +123,33 @@ shell::CommandResult load_pdf_command(const CommandArgs& args, shell::AppHandle&
   return std::to_string(*count);
 }
 
-shell::CommandResult read_pdf_base64_command(const CommandArgs& args, shell::AppHandle& app) {
+shell::CommandResult read_pdf_base64_command(const CommandArgs& args, shell::AppHandle&) {
   // Files of hundreds of megabytes: the reply is encoded in place as the JSON string it is.
-  return with_pdf_bytes(args.text("path"), cache_of(app), common::encode_base64_json_string);
+  return with_pdf_bytes(args.text("path"), pdf_cache(), common::encode_base64_json_string);
 }
 
-shell::CommandResult refresh_pdf_cache_command(const CommandArgs& args, shell::AppHandle& app) {
+shell::CommandResult refresh_pdf_cache_command(const CommandArgs& args, shell::AppHandle&) {
   return null_or_error(
-      refresh_pdf_cache(args.optional_text("oldPath"), args.text("newPath"), cache_of(app)));
+      refresh_pdf_cache(args.optional_text("oldPath"), args.text("newPath"), pdf_cache()));
 }
 
-shell::CommandResult decrypt_pdf_to_cache_command(const CommandArgs& args, shell::AppHandle& app) {
+shell::CommandResult decrypt_pdf_to_cache_command(const CommandArgs& args, shell::AppHandle&) {
   return null_or_error(decrypt_pdf_to_cache(pdf::executable_resource_dir(), args.text("pdfPath"),
-                                            args.text("password"), cache_of(app)));
+                                            args.text("password"), pdf_cache()));
 }
 
-shell::CommandResult clear_pdf_cache_command(const CommandArgs&, shell::AppHandle& app) {
-  return null_or_error(clear_pdf_cache(cache_of(app)));
+shell::CommandResult clear_pdf_cache_command(const CommandArgs&, shell::AppHandle&) {
+  return null_or_error(clear_pdf_cache(pdf_cache()));
 }
 
-shell::CommandResult export_pdf_command(const CommandArgs& args, shell::AppHandle& app) {
+shell::CommandResult export_pdf_command(const CommandArgs& args, shell::AppHandle&) {
   return null_or_error(
-      export_pdf(args.page_sources("pageSources"), args.text("outputPath"), cache_of(app)));
+      export_pdf(args.page_sources("pageSources"), args.text("outputPath"), pdf_cache()));
 }
 
-shell::CommandResult overwrite_pdf_command(const CommandArgs& args, shell::AppHandle& app) {
+shell::CommandResult overwrite_pdf_command(const CommandArgs& args, shell::AppHandle&) {
   return null_or_error(
-      overwrite_pdf(args.text("originalPath"), args.page_sources("pageSources"), cache_of(app)));
+      overwrite_pdf(args.text("originalPath"), args.page_sources("pageSources"), pdf_cache()));
 }
 
 shell::CommandResult encrypt_pdf_command(const CommandArgs& args, shell::AppHandle&) {

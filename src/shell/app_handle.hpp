@@ -1,5 +1,5 @@
 // The application as command bodies and plugins reach it: its context, events to the page, the
-// file dialogs, shared state, the window, and the two places code runs (the main thread and the
+// file dialogs, the window, and the two places code runs (the main thread and the
 // asynchronous runtime's worker threads). The window and the test host each provide one.
 #pragma once
 
@@ -10,7 +10,6 @@
 
 #include "appcontext/application_context.hpp"
 #include "shell/file_dialogs.hpp"
-#include "shell/state_registry.hpp"
 #include "shell/window_control.hpp"
 
 namespace mervane::shell {
@@ -33,7 +32,6 @@ class AppHandle {
   }
 
   virtual FileDialogs& file_dialogs() = 0;
-  virtual StateRegistry& state() = 0;
 
   // The window with this label, or null. Main thread only.
   virtual WindowControl* window(std::string_view label) = 0;

@@ -12,13 +12,11 @@ class MainLoopApp : public AppHandle {
   explicit MainLoopApp(const appcontext::ApplicationContext& context) : context_(context) {}
 
   const appcontext::ApplicationContext& context() const override { return context_; }
-  StateRegistry& state() override { return state_; }
   void spawn_task(std::function<void()> task) override;
   void run_on_main(std::function<void()> work) override;
 
  private:
   const appcontext::ApplicationContext& context_;
-  StateRegistry state_;
 };
 
 }  // namespace mervane::shell

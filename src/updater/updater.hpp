@@ -1,6 +1,7 @@
 // The updater: asks the update endpoint whether a newer release exists, then downloads its package
 // with progress events, verifies its signature against the built-in key and only then installs it
-// in place of the application folder. Restarting is separate (restart.hpp).
+// in place of the application folder. The restart that follows is the start-up's
+// (startup::restart_process, behind the process plugin's "restart").
 #pragma once
 
 #include <chrono>

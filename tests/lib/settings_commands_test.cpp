@@ -51,7 +51,6 @@ class NoApp : public shell::AppHandle {
   const appcontext::ApplicationContext& context() const override { std::abort(); }
   void send_event(std::string_view, const nlohmann::json&, EventTaken) override { std::abort(); }
   shell::FileDialogs& file_dialogs() override { std::abort(); }
-  shell::StateRegistry& state() override { std::abort(); }
   shell::WindowControl* window(std::string_view) override { std::abort(); }
   void spawn_task(std::function<void()>) override { std::abort(); }
   void run_on_main(std::function<void()>) override { std::abort(); }

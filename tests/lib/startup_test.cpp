@@ -23,7 +23,6 @@ class RecordingApp : public shell::AppHandle {
     at = std::chrono::steady_clock::now();
   }
   shell::FileDialogs& file_dialogs() override { std::abort(); }
-  shell::StateRegistry& state() override { return registry; }
   shell::WindowControl* window(std::string_view) override { return nullptr; }
   void spawn_task(std::function<void()> task) override { task(); }
   void run_on_main(std::function<void()> work) override { work(); }
@@ -32,7 +31,6 @@ class RecordingApp : public shell::AppHandle {
   std::mutex mutex;
   std::vector<std::pair<std::string, nlohmann::json>> events;
   std::chrono::steady_clock::time_point at;
-  shell::StateRegistry registry;
 };
 
 class StartupTest : public ::testing::Test {

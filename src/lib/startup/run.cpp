@@ -109,8 +109,7 @@ void run() {
   // Step 8: the application context.
   auto context = build_context_on_thread();
 
-  // Steps 6, 7, 9: the application with its dispatcher; shared state (the PDF cache) is created
-  // on first use through AppHandle::state().
+  // Steps 6, 7, 9: the application with its dispatcher.
   g_set_prgname("mervane");
   g_set_application_name(context->config.product_name.c_str());
   gtk_init(nullptr, nullptr);
