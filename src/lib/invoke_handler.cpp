@@ -1,12 +1,30 @@
 #include "lib/invoke_handler.hpp"
 
+#include <algorithm>
+#include <span>
+#include <string_view>
+
+#include "lib/command_args.hpp"
 #include "lib/command_body.hpp"
+#include "lib/dialog_commands.hpp"
+#include "lib/ocr_commands.hpp"
+#include "lib/pdf_commands.hpp"
+#include "lib/rule_commands.hpp"
+#include "lib/settings_commands.hpp"
+#include "lib/update_commands.hpp"
 
 namespace mervane::lib {
 namespace {
 
 using enum ArgKind;
 using shell::Runs;
+
+struct Command {
+  std::string_view name;
+  Runs runs;
+  std::span<const ArgSpec> args;  // in reading order
+  CommandBody body;
+};
 
 constexpr ArgSpec kPath[] = {{"path", path}};
 constexpr ArgSpec kRefresh[] = {{"oldPath", optional_path}, {"newPath", path}};
@@ -22,69 +40,83 @@ constexpr ArgSpec kTextPages[] = {{"pages", text_text_pairs}};
 constexpr ArgSpec kDefaultName[] = {{"defaultName", path}};  // a file name
 constexpr ArgSpec kUrl[] = {{"url", text}};
 
-constexpr CommandSpec kCommands[] = {
-    {"load_pdf", Runs::main, kPath},
-    {"read_pdf_base64", Runs::main, kPath},
-    {"refresh_pdf_cache", Runs::main, kRefresh},
-    {"decrypt_pdf_to_cache", Runs::main, kPdfPassword},
-    {"clear_pdf_cache", Runs::main, {}},
-    {"export_pdf", Runs::main, kExport},
-    {"overwrite_pdf", Runs::main, kOverwrite},
-    {"encrypt_pdf", Runs::main, kPdfPassword},
-    {"run_ocr", Runs::main, kImage},
-    {"run_ocr_batch", Runs::main, kImages},
-    {"correct_ocr_result", Runs::main, kRaw},
-    {"check_ocr", Runs::main, {}},
-    {"get_sort_config", Runs::main, {}},
-    {"save_sort_config", Runs::main, kConfig},
-    {"export_config", Runs::main, kPath},
-    {"import_config", Runs::main, kPath},
-    {"sort_pages", Runs::main, kIndexPages},
-    {"check_unclassified", Runs::main, kTextPages},
-    {"get_page_rule_matches", Runs::main, kTextPages},
-    {"open_file_dialog", Runs::task, {}},
-    {"save_file_dialog", Runs::task, kDefaultName},
-    {"open_json_dialog", Runs::task, {}},
-    {"save_json_dialog", Runs::task, kDefaultName},
-    {"resolve_update_proxy", Runs::main, kUrl},
-    {"debug_proxy_detection", Runs::main, kUrl},
-    {"diagnose_update_connection", Runs::task, {}},
+// Every command of the program, one row each. To add one: write its body in a file of this folder
+// (signature: command_body.hpp), declare it in that file's header, add its row here.
+constexpr Command kCommands[] = {
+    // PDF cache and PDF files
+    {"load_pdf", Runs::main, kPath, load_pdf_command},
+    {"read_pdf_base64", Runs::main, kPath, read_pdf_base64_command},
+    {"refresh_pdf_cache", Runs::main, kRefresh, refresh_pdf_cache_command},
+    {"decrypt_pdf_to_cache", Runs::main, kPdfPassword, decrypt_pdf_to_cache_command},
+    {"clear_pdf_cache", Runs::main, {}, clear_pdf_cache_command},
+    {"export_pdf", Runs::main, kExport, export_pdf_command},
+    {"overwrite_pdf", Runs::main, kOverwrite, overwrite_pdf_command},
+    {"encrypt_pdf", Runs::main, kPdfPassword, encrypt_pdf_command},
+    // OCR
+    {"run_ocr", Runs::main, kImage, run_ocr_command},
+    {"run_ocr_batch", Runs::main, kImages, run_ocr_batch_command},
+    {"correct_ocr_result", Runs::main, kRaw, correct_ocr_result_command},
+    {"check_ocr", Runs::main, {}, check_ocr_command},
+    // Settings
+    {"get_sort_config", Runs::main, {}, get_sort_config_command},
+    {"save_sort_config", Runs::main, kConfig, save_sort_config_command},
+    {"export_config", Runs::main, kPath, export_config_command},
+    {"import_config", Runs::main, kPath, import_config_command},
+    // Sort rules
+    {"sort_pages", Runs::main, kIndexPages, sort_pages_command},
+    {"check_unclassified", Runs::main, kTextPages, check_unclassified_command},
+    {"get_page_rule_matches", Runs::main, kTextPages, get_page_rule_matches_command},
+    // File dialogs: a task each, since a dialog may stay open for minutes
+    {"open_file_dialog", Runs::task, {}, open_file_dialog_command},
+    {"save_file_dialog", Runs::task, kDefaultName, save_file_dialog_command},
+    {"open_json_dialog", Runs::task, {}, open_json_dialog_command},
+    {"save_json_dialog", Runs::task, kDefaultName, save_json_dialog_command},
+    // Update proxy and the connection diagnostic
+    {"resolve_update_proxy", Runs::main, kUrl, resolve_update_proxy_command},
+    {"debug_proxy_detection", Runs::main, kUrl, debug_proxy_detection_command},
+    {"diagnose_update_connection", Runs::task, {}, diagnose_update_connection_command},
 };
 
-const CommandSpec* find_command(std::string_view name) {
-  for (const auto& spec : kCommands) {
-    if (spec.name == name) return &spec;
+static_assert(std::ranges::none_of(kCommands, [](const Command& c) { return c.body == nullptr; }),
+              "every command has a body");
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+        for (std::size_t j = i + 1; j < std::size(kCommands); ++j) {
+          if (kCommands[i].name == kCommands[j].name) return false;
+        }
+      }
+      return true;
+    }(),
+    "every command name appears once");
+
+const Command* find_command(std::string_view name) {
+  for (const auto& command : kCommands) {
+    if (command.name == name) return &command;
   }
   return nullptr;
 }
 
-shell::CommandResult run_command(const CommandSpec& spec, const shell::CallArguments& arguments,
+shell::CommandResult run_command(const Command& command, const shell::CallArguments& arguments,
                                  shell::AppHandle& app) {
-  auto args = read_command_args(spec.name, arguments, spec.args);
+  auto args = read_command_args(command.name, arguments, command.args);
   if (!args) return std::unexpected(args.error());
-  CommandBody body = find_command_body(spec.name);
-  if (body == nullptr) {
-    return std::unexpected("Command " + std::string(spec.name) + " is not available in this build");
-  }
-  return body(*args, app);
+  return command.body(*args, app);
 }
 
 }  // namespace
 
-std::span<const CommandSpec> command_table() {
-  return kCommands;
-}
-
 bool invoke_handler(shell::PageCall& call, shell::Reply& reply, shell::AppHandle& app) {
-  const CommandSpec* spec = find_command(call.name);
-  if (spec == nullptr) return false;
-  if (spec->runs == Runs::task) {
-    app.spawn_task([spec, arguments = std::move(call.arguments), reply = std::move(reply), &app]() {
-      reply(run_command(*spec, arguments, app));
-    });
+  const Command* command = find_command(call.name);
+  if (command == nullptr) return false;
+  if (command->runs == Runs::task) {
+    app.spawn_task(
+        [command, arguments = std::move(call.arguments), reply = std::move(reply), &app]() {
+          reply(run_command(*command, arguments, app));
+        });
     return true;
   }
-  reply(run_command(*spec, call.arguments, app));
+  reply(run_command(*command, call.arguments, app));
   return true;
 }
 
