@@ -44,36 +44,36 @@ constexpr ArgSpec kUrl[] = {{"url", text}};
 // (signature: command_body.hpp), declare it in that file's header, add its row here.
 constexpr Command kCommands[] = {
     // PDF cache and PDF files
-    {"load_pdf", Runs::main, kPath, load_pdf_command},
-    {"read_pdf_base64", Runs::main, kPath, read_pdf_base64_command},
-    {"refresh_pdf_cache", Runs::main, kRefresh, refresh_pdf_cache_command},
-    {"decrypt_pdf_to_cache", Runs::main, kPdfPassword, decrypt_pdf_to_cache_command},
-    {"clear_pdf_cache", Runs::main, {}, clear_pdf_cache_command},
-    {"export_pdf", Runs::main, kExport, export_pdf_command},
-    {"overwrite_pdf", Runs::main, kOverwrite, overwrite_pdf_command},
-    {"encrypt_pdf", Runs::main, kPdfPassword, encrypt_pdf_command},
+    {"load_pdf", Runs::in_order, kPath, load_pdf_command},
+    {"read_pdf_base64", Runs::in_order, kPath, read_pdf_base64_command},
+    {"refresh_pdf_cache", Runs::in_order, kRefresh, refresh_pdf_cache_command},
+    {"decrypt_pdf_to_cache", Runs::in_order, kPdfPassword, decrypt_pdf_to_cache_command},
+    {"clear_pdf_cache", Runs::in_order, {}, clear_pdf_cache_command},
+    {"export_pdf", Runs::in_order, kExport, export_pdf_command},
+    {"overwrite_pdf", Runs::in_order, kOverwrite, overwrite_pdf_command},
+    {"encrypt_pdf", Runs::in_order, kPdfPassword, encrypt_pdf_command},
     // OCR
-    {"run_ocr", Runs::main, kImage, run_ocr_command},
-    {"run_ocr_batch", Runs::main, kImages, run_ocr_batch_command},
-    {"correct_ocr_result", Runs::main, kRaw, correct_ocr_result_command},
-    {"check_ocr", Runs::main, {}, check_ocr_command},
+    {"run_ocr", Runs::in_order, kImage, run_ocr_command},
+    {"run_ocr_batch", Runs::in_order, kImages, run_ocr_batch_command},
+    {"correct_ocr_result", Runs::in_order, kRaw, correct_ocr_result_command},
+    {"check_ocr", Runs::in_order, {}, check_ocr_command},
     // Settings
-    {"get_sort_config", Runs::main, {}, get_sort_config_command},
-    {"save_sort_config", Runs::main, kConfig, save_sort_config_command},
-    {"export_config", Runs::main, kPath, export_config_command},
-    {"import_config", Runs::main, kPath, import_config_command},
+    {"get_sort_config", Runs::in_order, {}, get_sort_config_command},
+    {"save_sort_config", Runs::in_order, kConfig, save_sort_config_command},
+    {"export_config", Runs::in_order, kPath, export_config_command},
+    {"import_config", Runs::in_order, kPath, import_config_command},
     // Sort rules
-    {"sort_pages", Runs::main, kIndexPages, sort_pages_command},
-    {"check_unclassified", Runs::main, kTextPages, check_unclassified_command},
-    {"get_page_rule_matches", Runs::main, kTextPages, get_page_rule_matches_command},
+    {"sort_pages", Runs::in_order, kIndexPages, sort_pages_command},
+    {"check_unclassified", Runs::in_order, kTextPages, check_unclassified_command},
+    {"get_page_rule_matches", Runs::in_order, kTextPages, get_page_rule_matches_command},
     // File dialogs: a task each, since a dialog may stay open for minutes
     {"open_file_dialog", Runs::task, {}, open_file_dialog_command},
     {"save_file_dialog", Runs::task, kDefaultName, save_file_dialog_command},
     {"open_json_dialog", Runs::task, {}, open_json_dialog_command},
     {"save_json_dialog", Runs::task, kDefaultName, save_json_dialog_command},
     // Update proxy and the connection diagnostic
-    {"resolve_update_proxy", Runs::main, kUrl, resolve_update_proxy_command},
-    {"debug_proxy_detection", Runs::main, kUrl, debug_proxy_detection_command},
+    {"resolve_update_proxy", Runs::in_order, kUrl, resolve_update_proxy_command},
+    {"debug_proxy_detection", Runs::in_order, kUrl, debug_proxy_detection_command},
     {"diagnose_update_connection", Runs::task, {}, diagnose_update_connection_command},
 };
 

@@ -9,8 +9,9 @@
 namespace mervane::lib {
 
 // Answers false for a name that is not one of the program's commands (exact, case-sensitive);
-// otherwise answers the call, at once for a "main" command (on the channel's command thread, which
-// delivers the program's calls one at a time), from a task for a "task" command, and returns true.
+// otherwise answers the call, at once for an in-order command (on the channel's command thread,
+// which delivers the program's calls one at a time), from a task for a task command, and returns
+// true.
 bool invoke_handler(shell::PageCall& call, shell::Reply& reply, shell::AppHandle& app);
 
 }  // namespace mervane::lib

@@ -87,7 +87,7 @@ void CommandChannel::handle_plugin_command(PageCall& call, Reply& reply) {
     return;
   }
   nlohmann::json args = std::move(*json);
-  if (entry->runs == Runs::main) {
+  if (entry->runs == Runs::in_order) {
     reply(entry->body(args, app_));
     return;
   }

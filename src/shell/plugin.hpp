@@ -15,12 +15,13 @@
 
 namespace mervane::shell {
 
-// Where a command's body runs: where the channel delivers the call, one call at a time (the main
-// thread for plugin commands, the command thread for the program's own), or as a task on a worker.
-enum class Runs { main, task };
+// Where a command's body runs: in order, where the channel delivers the call, one call at a time
+// (the main thread for plugin commands, the command thread for the program's own), or as a task
+// on a worker.
+enum class Runs { in_order, task };
 
 struct PluginCommand {
-  Runs runs = Runs::main;
+  Runs runs = Runs::in_order;
   std::function<CommandResult(const nlohmann::json& args, AppHandle& app)> body;
 };
 

@@ -41,11 +41,11 @@ void start_crash_reporting() {
 shell::Plugin crash_report_bridge_plugin() {
   shell::Plugin plugin{"sentry", {}, crash::page_error_script(crash::init_release_name())};
   plugin.commands["breadcrumb"] = {
-      shell::Runs::main, [](const nlohmann::json& args, shell::AppHandle&) {
+      shell::Runs::in_order, [](const nlohmann::json& args, shell::AppHandle&) {
         return crash::breadcrumb_command(crash::current_client().get(), args);
       }};
   plugin.commands["envelope"] = {
-      shell::Runs::main, [](const nlohmann::json& args, shell::AppHandle&) {
+      shell::Runs::in_order, [](const nlohmann::json& args, shell::AppHandle&) {
         return crash::envelope_command(crash::current_client().get(), args);
       }};
   return plugin;

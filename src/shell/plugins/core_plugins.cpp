@@ -10,7 +10,7 @@ CommandResult json_reply(const nlohmann::json& value) {
 }
 
 PluginCommand main_command(std::function<CommandResult(const nlohmann::json&, AppHandle&)> f) {
-  return PluginCommand{Runs::main, std::move(f)};
+  return PluginCommand{Runs::in_order, std::move(f)};
 }
 
 std::string string_arg(const nlohmann::json& args, const char* key) {

@@ -13,7 +13,7 @@ bool opens_outside(std::string_view uri) {
 Plugin shell_plugin(UriOpener opener) {
   Plugin plugin{"shell", {}, std::string(open_links_outside_script())};
   plugin.commands["open"] = PluginCommand{
-      Runs::main, [opener](const nlohmann::json& args, AppHandle&) -> CommandResult {
+      Runs::in_order, [opener](const nlohmann::json& args, AppHandle&) -> CommandResult {
         if (!args.is_object() || !args.contains("path") || !args["path"].is_string()) {
           return std::unexpected("open needs a `path` text");
         }
@@ -29,7 +29,7 @@ Plugin shell_plugin(UriOpener opener) {
 Plugin process_plugin(Restarter restart) {
   Plugin plugin{"process", {}, {}};
   plugin.commands["restart"] =
-      PluginCommand{Runs::main, [restart](const nlohmann::json&, AppHandle&) -> CommandResult {
+      PluginCommand{Runs::in_order, [restart](const nlohmann::json&, AppHandle&) -> CommandResult {
                       restart();
                       return std::string("null");
                     }};
@@ -39,16 +39,16 @@ Plugin process_plugin(Restarter restart) {
 Plugin window_state_plugin(WindowStateHooks hooks) {
   Plugin plugin{"window-state", {}, {}};
   plugin.commands["filename"] =
-      PluginCommand{Runs::main, [](const nlohmann::json&, AppHandle&) -> CommandResult {
+      PluginCommand{Runs::in_order, [](const nlohmann::json&, AppHandle&) -> CommandResult {
                       return std::string("\".window-state.json\"");
                     }};
   plugin.commands["save_window_state"] =
-      PluginCommand{Runs::main, [hooks](const nlohmann::json&, AppHandle&) -> CommandResult {
+      PluginCommand{Runs::in_order, [hooks](const nlohmann::json&, AppHandle&) -> CommandResult {
                       if (hooks.save) hooks.save();
                       return std::string("null");
                     }};
   plugin.commands["restore_state"] =
-      PluginCommand{Runs::main, [hooks](const nlohmann::json&, AppHandle&) -> CommandResult {
+      PluginCommand{Runs::in_order, [hooks](const nlohmann::json&, AppHandle&) -> CommandResult {
                       if (hooks.restore) hooks.restore();
                       return std::string("null");
                     }};
