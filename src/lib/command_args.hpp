@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "config/records.hpp"
-#include "shell/page_call.hpp"
+#include "shell/ui_call.hpp"
 
 namespace mervane::lib {
 

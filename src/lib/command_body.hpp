@@ -5,7 +5,7 @@
 
 #include "lib/command_args.hpp"
 #include "shell/app_handle.hpp"
-#include "shell/page_call.hpp"
+#include "shell/ui_call.hpp"
 
 namespace mervane::lib {
 

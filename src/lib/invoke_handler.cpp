@@ -106,14 +106,12 @@ shell::CommandResult run_command(const Command& command, const shell::CallArgume
 
 }  // namespace
 
-bool invoke_handler(shell::PageCall& call, shell::Reply& reply, shell::AppHandle& app) {
+bool invoke_handler(shell::UiCall& call, shell::Reply& reply, shell::AppHandle& app) {
   const Command* command = find_command(call.name);
   if (command == nullptr) return false;
   if (command->runs == Runs::task) {
-    app.spawn_task(
-        [command, arguments = std::move(call.arguments), reply = std::move(reply), &app]() {
-          reply(run_command(*command, arguments, app));
-        });
+    app.spawn_task([command, arguments = std::move(call.arguments), reply = std::move(reply),
+                    &app]() { reply(run_command(*command, arguments, app)); });
     return true;
   }
   reply(run_command(*command, call.arguments, app));

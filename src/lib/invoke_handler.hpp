@@ -3,8 +3,8 @@
 #pragma once
 
 #include "shell/app_handle.hpp"
-#include "shell/page_call.hpp"
 #include "shell/plugin.hpp"
+#include "shell/ui_call.hpp"
 
 namespace mervane::lib {
 
@@ -12,6 +12,6 @@ namespace mervane::lib {
 // otherwise answers the call, at once for an in-order command (on the channel's command thread,
 // which delivers the program's calls one at a time), from a task for a task command, and returns
 // true.
-bool invoke_handler(shell::PageCall& call, shell::Reply& reply, shell::AppHandle& app);
+bool invoke_handler(shell::UiCall& call, shell::Reply& reply, shell::AppHandle& app);
 
 }  // namespace mervane::lib

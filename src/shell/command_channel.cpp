@@ -8,7 +8,7 @@
 namespace mervane::shell {
 
 struct CommandChannel::QueuedCall {
-  PageCall call;
+  UiCall call;
   Reply reply;
 };
 
@@ -31,7 +31,7 @@ CommandChannel::~CommandChannel() {
   }
 }
 
-void CommandChannel::handle(PageCall call, Reply reply) {
+void CommandChannel::handle(UiCall call, Reply reply) {
   if (call.name.starts_with("plugin:")) {
     handle_plugin_command(call, reply);
     return;
@@ -56,12 +56,12 @@ void CommandChannel::on_queued_call(gpointer data, gpointer self) {
   static_cast<CommandChannel*>(self)->dispatch(queued->call, queued->reply);
 }
 
-void CommandChannel::dispatch(PageCall& call, Reply& reply) {
+void CommandChannel::dispatch(UiCall& call, Reply& reply) {
   if (handler_ && handler_(call, reply, app_)) return;
   reply(std::unexpected("Command " + call.name + " not found"));
 }
 
-void CommandChannel::handle_plugin_command(PageCall& call, Reply& reply) {
+void CommandChannel::handle_plugin_command(UiCall& call, Reply& reply) {
   // "plugin:<plugin>|<command>"
   const std::string_view key = call.name;
   const auto bar = key.find('|');

@@ -8,14 +8,14 @@
 #include <functional>
 
 #include "shell/app_handle.hpp"
-#include "shell/page_call.hpp"
 #include "shell/plugin.hpp"
+#include "shell/ui_call.hpp"
 
 namespace mervane::shell {
 
 // The program's dispatcher: answers false for a name it does not know (the call is untouched),
 // true when it has answered the call or handed the reply to a task that will.
-using InvokeHandler = std::function<bool(PageCall& call, Reply& reply, AppHandle& app)>;
+using InvokeHandler = std::function<bool(UiCall& call, Reply& reply, AppHandle& app)>;
 
 class CommandChannel {
  public:
@@ -29,13 +29,13 @@ class CommandChannel {
   // a long command runs); the program's commands go to the command thread, which handles them
   // one at a time in arrival order, so exporting, reading files or recognising a batch never
   // stops the window from drawing and handling its events.
-  void handle(PageCall call, Reply reply);
+  void handle(UiCall call, Reply reply);
 
  private:
   struct QueuedCall;
   static void on_queued_call(gpointer data, gpointer self);
-  void dispatch(PageCall& call, Reply& reply);
-  void handle_plugin_command(PageCall& call, Reply& reply);
+  void dispatch(UiCall& call, Reply& reply);
+  void handle_plugin_command(UiCall& call, Reply& reply);
 
   AppHandle& app_;
   const PluginRegistry& plugins_;

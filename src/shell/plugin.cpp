@@ -31,11 +31,11 @@ std::vector<std::string> PluginRegistry::names() const {
   return out;
 }
 
-std::string PluginRegistry::page_scripts() const {
+std::string PluginRegistry::ui_scripts() const {
   std::string out;
   for (const auto& p : plugins_) {
-    if (p.page_script.empty()) continue;
-    out += p.page_script;
+    if (p.ui_script.empty()) continue;
+    out += p.ui_script;
     out += "\n";
   }
   return out;

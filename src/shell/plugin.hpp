@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "shell/app_handle.hpp"
-#include "shell/page_call.hpp"
+#include "shell/ui_call.hpp"
 
 namespace mervane::shell {
 
@@ -28,7 +28,7 @@ struct PluginCommand {
 struct Plugin {
   std::string name;
   std::map<std::string, PluginCommand, std::less<>> commands;
-  std::string page_script;  // empty: none
+  std::string ui_script;  // empty: none
 };
 
 class PluginRegistry {
@@ -38,7 +38,7 @@ class PluginRegistry {
   const PluginCommand* find(std::string_view plugin, std::string_view command) const;
   bool has(std::string_view plugin) const;
   std::vector<std::string> names() const;
-  std::string page_scripts() const;
+  std::string ui_scripts() const;
   // Adds commands to a plugin that is already registered (for bodies that land separately).
   void add_command(std::string_view plugin, std::string command, PluginCommand body);
 

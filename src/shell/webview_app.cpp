@@ -11,7 +11,7 @@
 #include "common/utf8.hpp"
 #include "log/log.hpp"
 #include "platform/folders.hpp"
-#include "shell/page_bridge.hpp"
+#include "shell/ui_bridge.hpp"
 #include "shell/window_state.hpp"
 
 namespace mervane::shell {
@@ -62,7 +62,7 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
 }
 
 // Answers a page call on the main thread and gives up the reference its request was kept by.
-void answer_page_call(WebKitURISchemeRequest* kept, CommandResult result) {
+void answer_ui_call(WebKitURISchemeRequest* kept, CommandResult result) {
   g_autoptr(WebKitURISchemeRequest) request = kept;
   auto answer = http_answer(std::move(result));
   finish_request(request, answer.status, "application/json", std::move(answer.body));
@@ -333,7 +333,7 @@ struct WebviewApp::Impl final : WindowControl {
     normal.height = cfg.height;
 
     g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
-    const std::string scripts = std::string(page_bridge_script()) + "\n" + plugins.page_scripts();
+    const std::string scripts = std::string(ui_bridge_script()) + "\n" + plugins.ui_scripts();
     g_autoptr(WebKitUserScript) script =
         webkit_user_script_new(scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -565,14 +565,14 @@ struct WebviewApp::Impl final : WindowControl {
     if (path.empty()) path = "/";
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     if (method != nullptr && std::string_view(method) == "POST" && path.starts_with("/ipc/")) {
-      on_page_call(request, path.substr(5));
+      on_ui_call(request, path.substr(5));
       return;
     }
     auto response = appcontext::serve_asset(app.context().assets, path);
     finish_request(request, response.status, response.content_type, std::move(response.body));
   }
 
-  void on_page_call(WebKitURISchemeRequest* request, std::string_view encoded_name) {
+  void on_ui_call(WebKitURISchemeRequest* request, std::string_view encoded_name) {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
     const char* type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
     const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
@@ -587,12 +587,12 @@ struct WebviewApp::Impl final : WindowControl {
       return;
     }
     const bool local = origin == nullptr || std::string_view(origin) == kOrigin;
-    PageCall call{name, std::move(*arguments), appcontext::Caller{local, label(), label()}};
-    // Kept until answer_page_call answers it on the main thread.
+    UiCall call{name, std::move(*arguments), appcontext::Caller{local, label(), label()}};
+    // Kept until answer_ui_call answers it on the main thread.
     auto* kept = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
     channel.handle(std::move(call), [kept, &app = app](CommandResult result) {
       app.run_on_main([kept, result = std::move(result)]() mutable {
-        answer_page_call(kept, std::move(result));
+        answer_ui_call(kept, std::move(result));
       });
     });
   }

@@ -63,8 +63,8 @@
 #include "log/log.hpp"
 #include "shell/command_channel.hpp"
 #include "shell/main_loop_app.hpp"
-#include "shell/page_bridge.hpp"
 #include "shell/plugins/plugins.hpp"
+#include "shell/ui_bridge.hpp"
 
 namespace {
 
@@ -299,8 +299,8 @@ void handle_ipc(Server& server, SoupServerMessage* msg, std::string_view encoded
     respond(msg, 400, "application/json", json(arguments.error()).dump());
     return;
   }
-  shell::PageCall call{appcontext::percent_decode(encoded_name), std::move(*arguments),
-                       appcontext::Caller{true, "main", "main"}};
+  shell::UiCall call{appcontext::percent_decode(encoded_name), std::move(*arguments),
+                     appcontext::Caller{true, "main", "main"}};
   soup_server_message_pause(msg);
   g_object_ref(msg);
   TestHost* host = server.host;
@@ -361,10 +361,10 @@ void handle_test(Server& server, SoupServerMessage* msg, std::string_view path, 
 void handle_asset(Server& server, SoupServerMessage* msg, const std::string& path) {
   auto response = appcontext::serve_asset(server.host->context().assets, path);
   if (response.content_type == "text/html") {
-    response.body = shell::inject_scripts_into_html(
-        std::move(response.body), std::string(shell::page_bridge_script()) + "\n" +
-                                      server.page_settings_script + "\n" +
-                                      server.plugins->page_scripts());
+    response.body = shell::inject_scripts_into_html(std::move(response.body),
+                                                    std::string(shell::ui_bridge_script()) + "\n" +
+                                                        server.page_settings_script + "\n" +
+                                                        server.plugins->ui_scripts());
   }
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
   soup_message_headers_replace(headers, "Cache-Control", "no-store");

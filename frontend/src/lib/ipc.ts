@@ -1,5 +1,5 @@
 // The page's road to the native side: the bridge that the shell puts into the window before the
-// page runs (src/shell/page_bridge.js; the test host inserts the same one). Commands travel as a
+// page runs (src/shell/ui_bridge.js; the test host inserts the same one). Commands travel as a
 // POST of their JSON arguments (or raw bytes) to "/ipc/<name>"; events arrive through the window's
 // dispatch or, in the test host, as server-sent events at "/events" that the bridge reads.
 
@@ -9,7 +9,7 @@ export type Unlisten = () => void;
 /** Arguments of a command: a JSON object, or raw bytes sent as they are. */
 export type CommandArgs = Record<string, unknown> | ArrayBuffer | ArrayBufferView;
 
-/** What the bridge offers; see src/shell/page_bridge.hpp. */
+/** What the bridge offers; see src/shell/ui_bridge.hpp. */
 interface Bridge {
   invoke(name: string, args?: CommandArgs): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Unlisten | Promise<Unlisten> | void;

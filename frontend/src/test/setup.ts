@@ -1,12 +1,12 @@
 // Every test starts with an empty document (rendered trees are unmounted after each test) and with
-// the shell's own bridge (src/shell/page_bridge.js) in window.__MERVANE__, as the page has it in the
+// the shell's own bridge (src/shell/ui_bridge.js) in window.__MERVANE__, as the page has it in the
 // window: commands go through its fetch, which tests stub. A test may put a stand-in in its place.
 import { cleanup } from "@testing-library/react";
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { afterEach, beforeEach } from "vitest";
 
-const bridgeSource = readFileSync(resolve(__dirname, "../../../src/shell/page_bridge.js"), "utf8");
+const bridgeSource = readFileSync(resolve(__dirname, "../../../src/shell/ui_bridge.js"), "utf8");
 
 // A fresh bridge per test; run against a scope of its own, so that the property it defines stays
 // replaceable on the test window.

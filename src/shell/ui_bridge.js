@@ -1,4 +1,4 @@
-// The bridge between the page and the native side; see page_bridge.hpp.
+// The bridge between the page and the native side; see ui_bridge.hpp.
 (() => {
   if (window.__MERVANE__) return;
   const listeners = new Map();

@@ -1,4 +1,4 @@
-#include "shell/page_call.hpp"
+#include "shell/ui_call.hpp"
 
 #include "config/json_text_source.hpp"
 

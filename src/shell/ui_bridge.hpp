@@ -12,8 +12,8 @@
 
 namespace mervane::shell {
 
-// page_bridge.js, compiled in.
-std::string_view page_bridge_script();
+// ui_bridge.js, compiled in.
+std::string_view ui_bridge_script();
 
 // The script that delivers one event to the page's listeners; its value is whether there was any
 // (false also where the page has no bridge).

@@ -19,7 +19,7 @@ struct RawBody {
 
 using CallArguments = std::variant<nlohmann::json, RawBody>;
 
-struct PageCall {
+struct UiCall {
   std::string name;
   CallArguments arguments;
   appcontext::Caller caller;

@@ -1,4 +1,4 @@
-#include "shell/page_bridge.hpp"
+#include "shell/ui_bridge.hpp"
 
 #include <algorithm>
 #include <cctype>
