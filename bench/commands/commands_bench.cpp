@@ -25,7 +25,7 @@ using namespace mervane;
 constexpr int kCrops = 100;
 constexpr std::size_t kPdfBytes = 50u << 20;
 
-const ocr::AppHandle app;
+const ocr::Resources resources;
 
 const std::vector<std::string>& crops() {
   static const std::vector<std::string> images = [] {
@@ -41,7 +41,8 @@ const std::vector<std::string>& crops() {
 void BM_EngineBatch(benchmark::State& state) {
   std::vector<ocr::Recognition> results(kCrops);
   for (auto _ : state) {
-    tbb::parallel_for(0, kCrops, [&](int i) { results[i] = ocr::ocr_batch_item(app, crops()[i]); });
+    tbb::parallel_for(0, kCrops,
+                      [&](int i) { results[i] = ocr::ocr_batch_item(resources, crops()[i]); });
     benchmark::DoNotOptimize(results);
   }
   state.counters["crops/s"] =
@@ -49,7 +50,7 @@ void BM_EngineBatch(benchmark::State& state) {
 }
 
 void BM_RunOcrBatch(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(lib::run_ocr_batch(app, crops()));
+  for (auto _ : state) benchmark::DoNotOptimize(lib::run_ocr_batch(resources, crops()));
   state.counters["crops/s"] =
       benchmark::Counter(kCrops * state.iterations(), benchmark::Counter::kIsRate);
 }

@@ -24,7 +24,7 @@ using namespace mervane::ocr;
 
 constexpr int kBatch = 100;
 constexpr std::array<float, 3> kHalf{0.5f, 0.5f, 0.5f};
-const AppHandle app;
+const Resources resources;
 
 std::vector<std::uint8_t> crop_png() {
   std::ifstream in(std::string(MERVANE_SOURCE_DIR) + "/bench/ocr/title_block.png",
@@ -41,7 +41,7 @@ const std::string& crop_base64() {
 // measures a working engine.
 void warm_up() {
   static const bool done = [] {
-    auto result = ocr_recognize(app, crop_base64());
+    auto result = ocr_recognize(resources, crop_base64());
     // The recogniser may end a line with a space; the correction drops it anyway.
     if (!result ||
         result->text.substr(0, result->text.find_last_not_of(' ') + 1) != "DWG AB-1234") {
@@ -56,7 +56,7 @@ void warm_up() {
 
 void BM_ocr_recognize(benchmark::State& state) {
   warm_up();
-  for (auto _ : state) benchmark::DoNotOptimize(ocr_recognize(app, crop_base64()));
+  for (auto _ : state) benchmark::DoNotOptimize(ocr_recognize(resources, crop_base64()));
 }
 BENCHMARK(BM_ocr_recognize)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly();
 
@@ -64,7 +64,7 @@ BENCHMARK(BM_ocr_recognize)->Unit(benchmark::kMillisecond)->Repetitions(15)->Rep
 void BM_raw_inference(benchmark::State& state) {
   warm_up();
   const auto model = [](const char* name) {
-    auto path = find_paddleocr_file(app, name);
+    auto path = find_paddleocr_file(resources, name);
     return std::move(*OnnxSession::load(*path));
   };
   auto classifier = model(kClassifierModel);
@@ -109,7 +109,8 @@ BENCHMARK(BM_preparation)->Unit(benchmark::kMicrosecond);
 void BM_ocr_batch_item_sequential(benchmark::State& state) {
   warm_up();
   for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(ocr_batch_item(app, crop_base64()));
+    for (int i = 0; i < kBatch; ++i)
+      benchmark::DoNotOptimize(ocr_batch_item(resources, crop_base64()));
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
@@ -122,7 +123,8 @@ void BM_ocr_batch_item_pool(benchmark::State& state) {
   warm_up();
   std::vector<Recognition> results(kBatch);
   for (auto _ : state) {
-    tbb::parallel_for(0, kBatch, [&](int i) { results[i] = ocr_batch_item(app, crop_base64()); });
+    tbb::parallel_for(0, kBatch,
+                      [&](int i) { results[i] = ocr_batch_item(resources, crop_base64()); });
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
 }

@@ -31,9 +31,9 @@ const std::string& shown(const std::string& text) {
 }
 
 // The models ship beside the executable; the engine finds them from there.
-const ocr::AppHandle& engine_app() {
-  static const ocr::AppHandle app;
-  return app;
+const ocr::Resources& engine_resources() {
+  static const ocr::Resources resources;
+  return resources;
 }
 
 }  // namespace
@@ -47,9 +47,9 @@ std::string ocr_log_line(float confidence, const std::string& text) {
   return fmt::format("[OCR] confidence: {}% | text: {}", percent(confidence), shown(text));
 }
 
-std::expected<config::OcrResult, std::string> run_ocr(const ocr::AppHandle& app,
+std::expected<config::OcrResult, std::string> run_ocr(const ocr::Resources& resources,
                                                       const std::string& image_base64) {
-  auto recognition = ocr::ocr_recognize(app, image_base64);
+  auto recognition = ocr::ocr_recognize(resources, image_base64);
   if (!recognition) return std::unexpected(recognition.error());
   const float confidence = finite_or_zero(recognition->confidence);
   const auto settings = config::load_config();
@@ -58,14 +58,14 @@ std::expected<config::OcrResult, std::string> run_ocr(const ocr::AppHandle& app,
   return config::OcrResult{std::move(text), std::move(recognition->text), confidence};
 }
 
-std::vector<config::OcrResult> run_ocr_batch(const ocr::AppHandle& app,
+std::vector<config::OcrResult> run_ocr_batch(const ocr::Resources& resources,
                                              const std::vector<std::string>& images_base64) {
   // Settings are read once, before any image, so one batch sees one set of rules.
   const auto settings = config::load_config();
 
   std::vector<ocr::Recognition> recognitions(images_base64.size());
   tbb::parallel_for(std::size_t{0}, images_base64.size(), [&](std::size_t i) {
-    recognitions[i] = ocr::ocr_batch_item(app, images_base64[i]);
+    recognitions[i] = ocr::ocr_batch_item(resources, images_base64[i]);
   });
 
   // Correction and logging stay on the calling thread, in input order.
@@ -88,18 +88,19 @@ std::string correct_ocr_result(const std::string& raw) {
   return correction::correct_text(raw, config::load_config().sort_rules);
 }
 
-bool check_ocr(const ocr::AppHandle& app) {
-  return ocr::check_ocr_models(app);
+bool check_ocr(const ocr::Resources& resources) {
+  return ocr::check_ocr_models(resources);
 }
 
 shell::CommandResult run_ocr_command(const CommandArgs& args, shell::AppHandle&) {
-  auto result = run_ocr(engine_app(), args.text("imageBase64"));
+  auto result = run_ocr(engine_resources(), args.text("imageBase64"));
   if (!result) return std::unexpected(result.error());
   return config::serialize_ocr_result(*result);
 }
 
 shell::CommandResult run_ocr_batch_command(const CommandArgs& args, shell::AppHandle&) {
-  return config::serialize_ocr_results(run_ocr_batch(engine_app(), args.text_list("imagesBase64")));
+  return config::serialize_ocr_results(
+      run_ocr_batch(engine_resources(), args.text_list("imagesBase64")));
 }
 
 shell::CommandResult correct_ocr_result_command(const CommandArgs& args, shell::AppHandle&) {
@@ -107,7 +108,7 @@ shell::CommandResult correct_ocr_result_command(const CommandArgs& args, shell::
 }
 
 shell::CommandResult check_ocr_command(const CommandArgs&, shell::AppHandle&) {
-  return std::string(check_ocr(engine_app()) ? "true" : "false");
+  return std::string(check_ocr(engine_resources()) ? "true" : "false");
 }
 
 }  // namespace mervane::lib

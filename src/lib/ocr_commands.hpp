@@ -9,17 +9,17 @@
 
 #include "config/records.hpp"
 #include "lib/command_body.hpp"
-#include "ocr/app_handle.hpp"
+#include "ocr/resources.hpp"
 
 namespace mervane::lib {
 
-std::expected<config::OcrResult, std::string> run_ocr(const ocr::AppHandle& app,
+std::expected<config::OcrResult, std::string> run_ocr(const ocr::Resources& resources,
                                                       const std::string& image_base64);
 // One result per image, in input order; a failing image gives the empty text with confidence 0.
-std::vector<config::OcrResult> run_ocr_batch(const ocr::AppHandle& app,
+std::vector<config::OcrResult> run_ocr_batch(const ocr::Resources& resources,
                                              const std::vector<std::string>& images_base64);
 std::string correct_ocr_result(const std::string& raw);
-bool check_ocr(const ocr::AppHandle& app);
+bool check_ocr(const ocr::Resources& resources);
 
 // "[OCR] page   1 | confidence:  93.0% | text: A-1" and its single-image form without the page.
 std::string ocr_log_line(std::size_t page_number, float confidence, const std::string& text);

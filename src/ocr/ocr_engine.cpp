@@ -48,11 +48,11 @@ bool metadata_readable(const std::filesystem::path& path) {
 }
 
 // Fills `cell` with the session for `model` unless it is already there. `tag` is "CLS" or "REC".
-std::expected<LockedSession*, std::string> session(const AppHandle& app,
+std::expected<LockedSession*, std::string> session(const Resources& resources,
                                                    OnceCell<LockedSession>& cell,
                                                    std::string_view model, std::string_view tag) {
   if (LockedSession* stored = cell.get()) return stored;
-  auto path = find_paddleocr_file(app, model);
+  auto path = find_paddleocr_file(resources, model);
   if (!path) return std::unexpected(path.error());
   auto loaded = OnnxSession::load(*path);
   if (!loaded) {
@@ -63,9 +63,9 @@ std::expected<LockedSession*, std::string> session(const AppHandle& app,
   return cell.set(std::make_unique<LockedSession>(std::move(*loaded)));
 }
 
-std::expected<const Dictionary*, std::string> dictionary(const AppHandle& app) {
+std::expected<const Dictionary*, std::string> dictionary(const Resources& resources) {
   if (const Dictionary* stored = ocr_dictionary.get()) return stored;
-  auto path = find_paddleocr_file(app, kDictionaryFile);
+  auto path = find_paddleocr_file(resources, kDictionaryFile);
   if (!path) return std::unexpected(path.error());
   auto text = platform::read_whole_file_string(*path);
   if (!text) return std::unexpected("Dict read error: " + text.error());
@@ -228,12 +228,12 @@ std::expected<Recognition, std::string> recognize_image(LockedSession& classifie
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::string> find_paddleocr_file(const AppHandle& app,
+std::expected<std::filesystem::path, std::string> find_paddleocr_file(const Resources& resources,
                                                                       std::string_view file_name) {
   const std::filesystem::path relative =
       std::filesystem::path("resources") / "paddleocr" / std::string(file_name);
-  if (app.resource_folder) {
-    if (auto folder = app.resource_folder()) {
+  if (resources.resource_folder) {
+    if (auto folder = resources.resource_folder()) {
       auto candidate = *folder / relative;
       if (metadata_readable(candidate)) return candidate;
     }
@@ -242,9 +242,9 @@ std::expected<std::filesystem::path, std::string> find_paddleocr_file(const AppH
   return std::unexpected(not_found(file_name));
 }
 
-bool check_ocr_models(const AppHandle& app) {
-  const bool classifier = find_paddleocr_file(app, kClassifierModel).has_value();
-  const bool recogniser = find_paddleocr_file(app, kRecogniserModel).has_value();
+bool check_ocr_models(const Resources& resources) {
+  const bool classifier = find_paddleocr_file(resources, kClassifierModel).has_value();
+  const bool recogniser = find_paddleocr_file(resources, kRecogniserModel).has_value();
   return classifier && recogniser;
 }
 
@@ -264,13 +264,13 @@ bool is_upside_down(std::span<const float> scores, std::size_t dimensions) {
   return scores.size() >= 2 && dimensions >= 2 && scores[1] > kUpsideDownThreshold;
 }
 
-std::expected<Recognition, std::string> ocr_recognize(const AppHandle& app,
+std::expected<Recognition, std::string> ocr_recognize(const Resources& resources,
                                                       std::string_view image_base64) {
-  auto classifier = session(app, cls_session, kClassifierModel, "CLS");
+  auto classifier = session(resources, cls_session, kClassifierModel, "CLS");
   if (!classifier) return std::unexpected(classifier.error());
-  auto recogniser = session(app, rec_session, kRecogniserModel, "REC");
+  auto recogniser = session(resources, rec_session, kRecogniserModel, "REC");
   if (!recogniser) return std::unexpected(recogniser.error());
-  auto characters = dictionary(app);
+  auto characters = dictionary(resources);
   if (!characters) return std::unexpected(characters.error());
   try {
     return recognize_image(**classifier, **recogniser, **characters, image_base64);
@@ -280,8 +280,8 @@ std::expected<Recognition, std::string> ocr_recognize(const AppHandle& app,
   }
 }
 
-Recognition ocr_batch_item(const AppHandle& app, std::string_view image_base64) {
-  auto result = ocr_recognize(app, image_base64);
+Recognition ocr_batch_item(const Resources& resources, std::string_view image_base64) {
+  auto result = ocr_recognize(resources, image_base64);
   if (result) return *result;
   log::warn(kLogTarget, "OCRバッチ処理で個別エラー: " + result.error());
   return {};

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "ocr/app_handle.hpp"
 #include "ocr/ctc_decode.hpp"
+#include "ocr/resources.hpp"
 
 namespace mervane::ocr {
 
@@ -20,20 +20,20 @@ inline constexpr const char* kDictionaryFile = "ppocr_keys_v1.txt";
 
 // Looks for resources/paddleocr/<file_name> in the application's resource folder, then in the
 // working folder. Error: "リソースが見つかりません: " + file name.
-std::expected<std::filesystem::path, std::string> find_paddleocr_file(const AppHandle& app,
+std::expected<std::filesystem::path, std::string> find_paddleocr_file(const Resources& resources,
                                                                       std::string_view file_name);
 
 // Whether both model files can be found (the dictionary is not checked, nothing is loaded).
-bool check_ocr_models(const AppHandle& app);
+bool check_ocr_models(const Resources& resources);
 
 // Recognises the text of one Base64-encoded image. Safe to call from several threads at once;
 // each model runs for one caller at a time. Errors are the texts shown to the user.
-std::expected<Recognition, std::string> ocr_recognize(const AppHandle& app,
+std::expected<Recognition, std::string> ocr_recognize(const Resources& resources,
                                                       std::string_view image_base64);
 
 // ocr_recognize for one image of a batch: an error is logged as a warning and gives the empty
 // text with confidence 0, so one bad image never fails the batch.
-Recognition ocr_batch_item(const AppHandle& app, std::string_view image_base64);
+Recognition ocr_batch_item(const Resources& resources, std::string_view image_base64);
 
 // The width of the recogniser's input for a w x h image at height 48: (48 / h) * w in 32-bit
 // floats, truncated, at least 32 columns.

@@ -18,7 +18,7 @@ namespace {
 using testing::fixture_base64;
 
 // The executable's folder holds resources/paddleocr/, as in the shipped application.
-const AppHandle app;
+const Resources resources;
 
 TEST(OcrRecognize, ReadsRenderedDrawingNumbersExactly) {
   const std::pair<const char*, const char*> cases[] = {
@@ -30,7 +30,7 @@ TEST(OcrRecognize, ReadsRenderedDrawingNumbersExactly) {
       {"wide.png", "AB-1234-E-01-002-KX-7731-B-P1-0042-REV-3"},  // 920 x 73: a 604-column tensor
   };
   for (const auto& [file, text] : cases) {
-    auto result = ocr_recognize(app, fixture_base64(file));
+    auto result = ocr_recognize(resources, fixture_base64(file));
     ASSERT_TRUE(result) << file << ": " << result.error();
     EXPECT_EQ(result->text, text) << file;
     EXPECT_GT(result->confidence, 0.5f) << file;
@@ -44,7 +44,8 @@ TEST(OcrRecognize, ReadsATurnedNumberThatTheClassifierKeepsUpright) {
   // tried turned as well, and the turned reading wins.
   auto image = decode_image(testing::read_bytes(testing::fixture("wide.png")));
   ASSERT_TRUE(image) << image.error();
-  auto result = ocr_recognize(app, common::encode_base64(testing::png_of(rotate_180(*image))));
+  auto result =
+      ocr_recognize(resources, common::encode_base64(testing::png_of(rotate_180(*image))));
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(result->text, "AB-1234-E-01-002-KX-7731-B-P1-0042-REV-3");
   EXPECT_GT(result->confidence, 0.9f);
@@ -52,7 +53,7 @@ TEST(OcrRecognize, ReadsATurnedNumberThatTheClassifierKeepsUpright) {
 
 TEST(OcrRecognize, ABlankNarrowCropGivesTheEmptyText) {
   // 20 x 100 is recognised at the minimum width of 32 columns.
-  auto result = ocr_recognize(app, fixture_base64("narrow_20x100.png"));
+  auto result = ocr_recognize(resources, fixture_base64("narrow_20x100.png"));
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(*result, Recognition{});
 }
@@ -60,16 +61,16 @@ TEST(OcrRecognize, ABlankNarrowCropGivesTheEmptyText) {
 TEST(OcrRecognize, BadInputGivesTheUserFacingErrors) {
   using ::testing::StartsWith;
   const auto png = fixture_base64("ab_1234.png");
-  EXPECT_THAT(ocr_recognize(app, "data:image/png;base64," + png).error(),
+  EXPECT_THAT(ocr_recognize(resources, "data:image/png;base64," + png).error(),
               StartsWith("Base64デコードに失敗: "));
-  EXPECT_THAT(ocr_recognize(app, png.substr(0, 76) + "\n" + png.substr(76)).error(),
+  EXPECT_THAT(ocr_recognize(resources, png.substr(0, 76) + "\n" + png.substr(76)).error(),
               StartsWith("Base64デコードに失敗: "));
   auto unpadded = png;
   while (unpadded.back() == '=') unpadded.pop_back();
   if (unpadded.size() != png.size()) {
-    EXPECT_THAT(ocr_recognize(app, unpadded).error(), StartsWith("Base64デコードに失敗: "));
+    EXPECT_THAT(ocr_recognize(resources, unpadded).error(), StartsWith("Base64デコードに失敗: "));
   }
-  EXPECT_THAT(ocr_recognize(app, fixture_base64("not_an_image.png")).error(),
+  EXPECT_THAT(ocr_recognize(resources, fixture_base64("not_an_image.png")).error(),
               StartsWith("画像ロード失敗: "));
 }
 
@@ -91,7 +92,7 @@ TEST(OcrRecognize, RefusesImagesBeyondItsBounds) {
        "画像ロード失敗: image dimensions are too large to decode (more than 40000000 pixels)"},
   };
   for (const auto& c : cases) {
-    auto result = ocr_recognize(app, encode_base64(c.png));
+    auto result = ocr_recognize(resources, encode_base64(c.png));
     if (c.error.empty()) {
       EXPECT_TRUE(result) << c.name << ": " << result.error();
     } else {
@@ -102,12 +103,12 @@ TEST(OcrRecognize, RefusesImagesBeyondItsBounds) {
 
 TEST(OcrBatchItem, TurnsAnErrorIntoAWarningAndAnEmptyResult) {
   log::Capture capture;
-  EXPECT_EQ(ocr_batch_item(app, fixture_base64("not_an_image.png")), Recognition{});
+  EXPECT_EQ(ocr_batch_item(resources, fixture_base64("not_an_image.png")), Recognition{});
   const auto records = capture.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_THAT(records[0], ::testing::StartsWith(
                               "[app_lib::ocr][WARN] OCRバッチ処理で個別エラー: 画像ロード失敗: "));
-  EXPECT_EQ(ocr_batch_item(app, fixture_base64("kx_7731_b.png")).text, "KX 7731-B");
+  EXPECT_EQ(ocr_batch_item(resources, fixture_base64("kx_7731_b.png")).text, "KX 7731-B");
 }
 
 TEST(OcrBatchItem, ConcurrentFirstCallsOnTheWorkerPoolAllRead) {
@@ -119,7 +120,7 @@ TEST(OcrBatchItem, ConcurrentFirstCallsOnTheWorkerPoolAllRead) {
       {fixture_base64("ab_1234_upside_down.png"), "AB-1234"}};
   std::vector<Recognition> results(16);
   tbb::parallel_for(std::size_t{0}, results.size(), [&](std::size_t i) {
-    results[i] = ocr_batch_item(app, images[i % images.size()].first);
+    results[i] = ocr_batch_item(resources, images[i % images.size()].first);
   });
   for (std::size_t i = 0; i < results.size(); ++i) {
     EXPECT_EQ(results[i].text, images[i % images.size()].second) << i;
@@ -127,7 +128,7 @@ TEST(OcrBatchItem, ConcurrentFirstCallsOnTheWorkerPoolAllRead) {
 }
 
 TEST(CheckOcrModels, FindsBothShippedModels) {
-  EXPECT_TRUE(check_ocr_models(app));
+  EXPECT_TRUE(check_ocr_models(resources));
 }
 
 TEST(RecognitionWidth, FollowsTheAspectRatioInSinglePrecision) {

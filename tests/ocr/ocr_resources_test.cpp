@@ -22,7 +22,7 @@ class OcrResources : public ::testing::Test {
     fs::create_directories(root_ / "cwd");
     previous_cwd_ = fs::current_path();
     fs::current_path(root_ / "cwd");
-    app_.resource_folder = [this]() -> std::expected<fs::path, std::string> {
+    resources_.resource_folder = [this]() -> std::expected<fs::path, std::string> {
       return root_ / "app";
     };
   }
@@ -38,32 +38,33 @@ class OcrResources : public ::testing::Test {
 
   fs::path root_;
   fs::path previous_cwd_;
-  AppHandle app_;
+  Resources resources_;
 };
 
 TEST_F(OcrResources, AMissingClassifierStopsBeforeAnythingElse) {
   provide(kRecogniserModel);
   provide(kDictionaryFile);
-  EXPECT_FALSE(check_ocr_models(app_));
-  EXPECT_EQ(ocr_recognize(app_, "").error(),
+  EXPECT_FALSE(check_ocr_models(resources_));
+  EXPECT_EQ(ocr_recognize(resources_, "").error(),
             "リソースが見つかりません: ch_ppocr_mobile_v2.0_cls_infer.onnx");
 }
 
 TEST_F(OcrResources, AMissingRecogniserIsNamed) {
   provide(kClassifierModel);
   provide(kDictionaryFile);
-  EXPECT_FALSE(check_ocr_models(app_));
-  EXPECT_EQ(ocr_recognize(app_, "").error(),
+  EXPECT_FALSE(check_ocr_models(resources_));
+  EXPECT_EQ(ocr_recognize(resources_, "").error(),
             "リソースが見つかりません: ch_PP-OCRv4_rec_infer.onnx");
 }
 
 TEST_F(OcrResources, AMissingDictionaryFailsEveryCallWhileTheModelsAreReported) {
   provide(kClassifierModel);
   provide(kRecogniserModel);
-  EXPECT_TRUE(check_ocr_models(app_));
+  EXPECT_TRUE(check_ocr_models(resources_));
   const auto image = testing::fixture_base64("ab_1234.png");
   for (int call = 0; call < 2; ++call) {
-    EXPECT_EQ(ocr_recognize(app_, image).error(), "リソースが見つかりません: ppocr_keys_v1.txt");
+    EXPECT_EQ(ocr_recognize(resources_, image).error(),
+              "リソースが見つかりません: ppocr_keys_v1.txt");
   }
 }
 
@@ -72,21 +73,21 @@ TEST_F(OcrResources, AModelThatDoesNotLoadGivesTheLoadError) {
       std::fopen((root_ / "app" / "resources" / "paddleocr" / kClassifierModel).c_str(), "w");
   std::fputs("not a model", f);
   std::fclose(f);
-  auto result = ocr_recognize(app_, "");
+  auto result = ocr_recognize(resources_, "");
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().starts_with("CLS Loadエラー: ")) << result.error();
 }
 
 TEST_F(OcrResources, TheWorkingFolderIsTheFallback) {
-  app_.resource_folder = []() -> std::expected<fs::path, std::string> {
+  resources_.resource_folder = []() -> std::expected<fs::path, std::string> {
     return std::unexpected(std::string("unknown"));
   };
   fs::create_directories("resources/paddleocr");
   std::FILE* f = std::fopen("resources/paddleocr/ppocr_keys_v1.txt", "w");
   std::fclose(f);
-  EXPECT_EQ(find_paddleocr_file(app_, kDictionaryFile).value(),
+  EXPECT_EQ(find_paddleocr_file(resources_, kDictionaryFile).value(),
             fs::path("resources") / "paddleocr" / "ppocr_keys_v1.txt");
-  EXPECT_EQ(find_paddleocr_file(app_, kClassifierModel).error(),
+  EXPECT_EQ(find_paddleocr_file(resources_, kClassifierModel).error(),
             "リソースが見つかりません: ch_ppocr_mobile_v2.0_cls_infer.onnx");
 }
 
@@ -97,7 +98,7 @@ TEST_F(OcrResources, AnEmptyDictionaryIsReported) {
       std::fopen((root_ / "app" / "resources" / "paddleocr" / kDictionaryFile).c_str(), "w");
   std::fputs("\r\n\n", f);
   std::fclose(f);
-  EXPECT_EQ(ocr_recognize(app_, "").error(), "辞書が空です");
+  EXPECT_EQ(ocr_recognize(resources_, "").error(), "辞書が空です");
 }
 
 }  // namespace

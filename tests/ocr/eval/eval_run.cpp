@@ -9,14 +9,14 @@
 
 namespace mervane::ocr::eval {
 
-EvalReport evaluate(const AppHandle& app, const std::vector<EvalCrop>& crops) {
+EvalReport evaluate(const Resources& resources, const std::vector<EvalCrop>& crops) {
   const auto rules = eval_rules();
   EvalReport report;
   std::vector<double> times;
   for (const EvalCrop& crop : crops) {
     const std::string base64 = common::encode_base64(crop.png);
     const auto start = std::chrono::steady_clock::now();
-    const auto recognised = ocr_recognize(app, base64);
+    const auto recognised = ocr_recognize(resources, base64);
     const auto stop = std::chrono::steady_clock::now();
     CropResult result;
     result.milliseconds = std::chrono::duration<double, std::milli>(stop - start).count();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "eval_set.hpp"
-#include "ocr/app_handle.hpp"
+#include "ocr/resources.hpp"
 
 namespace mervane::ocr::eval {
 
@@ -33,6 +33,6 @@ struct EvalReport {
   double median_milliseconds = 0;
 };
 
-EvalReport evaluate(const AppHandle& app, const std::vector<EvalCrop>& crops);
+EvalReport evaluate(const Resources& resources, const std::vector<EvalCrop>& crops);
 
 }  // namespace mervane::ocr::eval

@@ -23,7 +23,7 @@ void print_tally(const char* name, const eval::Tally& tally) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  AppHandle app;
+  Resources resources;
   std::size_t count = 1500;
   bool failures = false;
   std::filesystem::path dump;
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--resources" && i + 1 < argc) {
       const std::filesystem::path folder = argv[++i];
-      app.resource_folder = [folder]() -> std::expected<std::filesystem::path, std::string> {
+      resources.resource_folder = [folder]() -> std::expected<std::filesystem::path, std::string> {
         return folder;
       };
     } else if (arg == "--count" && i + 1 < argc) {
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  const eval::EvalReport report = eval::evaluate(app, crops);
+  const eval::EvalReport report = eval::evaluate(resources, crops);
   std::printf("%-10s %6s %6s %9s\n", "category", "crops", "exact", "rate");
   for (unsigned i = 0; i < eval::kCategoryCount; ++i) {
     print_tally(eval::category_name(i), report.by_category[i]);

@@ -15,7 +15,7 @@ TEST(OcrEvaluation, TheShippedModelsReadASliceOfTheSetAsWellAsMeasured) {
   // catches a model, dictionary or preparation change that breaks reading, and a crop read one
   // way only.
   const auto crops = make_eval_set(60);
-  const EvalReport report = evaluate(AppHandle{}, crops);
+  const EvalReport report = evaluate(Resources{}, crops);
   std::string misses;
   for (std::size_t i = 0; i < crops.size(); ++i) {
     if (!report.results[i].exact) {

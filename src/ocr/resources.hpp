@@ -1,5 +1,5 @@
-// What the OCR engine asks of the application: the folder its resources ship in. The running
-// program answers with its executable's folder; tests hand in a folder of their own.
+// Where the OCR engine finds its models and dictionary: the folder its resources ship in. The
+// running program answers with its executable's folder; tests hand in a folder of their own.
 #pragma once
 
 #include <expected>
@@ -11,7 +11,7 @@
 
 namespace mervane::ocr {
 
-struct AppHandle {
+struct Resources {
   std::function<std::expected<std::filesystem::path, std::string>()> resource_folder =
       platform::executable_dir;
 };
