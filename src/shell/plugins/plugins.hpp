@@ -1,4 +1,4 @@
-// The shell's plugins. The start-up registers them in a fixed order (see src/lib/startup);
+// The shell's plugins. The start-up registers them in a fixed order (see src/startup);
 // each is built here from what it needs of its host, so the window and the test host share them.
 #pragma once
 

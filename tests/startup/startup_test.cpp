@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/startup/process_args.hpp"
-#include "lib/startup/setup_app.hpp"
 #include "log/log_capture.hpp"
+#include "startup/process_args.hpp"
+#include "startup/setup_app.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // program_entry: the executable `mervane`.
-#include "lib/startup/process_args.hpp"
-#include "lib/startup/run.hpp"
+#include "startup/process_args.hpp"
+#include "startup/run.hpp"
 
 int main(int argc, char** argv) {
   mervane::startup::init_process_args(argc, argv);

@@ -1,4 +1,4 @@
-#include "lib/startup/process_args.hpp"
+#include "startup/process_args.hpp"
 
 #include <mutex>
 

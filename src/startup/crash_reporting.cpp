@@ -1,4 +1,4 @@
-#include "lib/startup/crash_reporting.hpp"
+#include "startup/crash_reporting.hpp"
 
 #include <cstdlib>
 #include <memory>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "crash/crash.hpp"
-#include "lib/startup/process_args.hpp"
+#include "startup/process_args.hpp"
 
 namespace mervane::startup {
 void start_crash_reporting() {

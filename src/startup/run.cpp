@@ -1,4 +1,4 @@
-#include "lib/startup/run.hpp"
+#include "startup/run.hpp"
 
 #include <gtk/gtk.h>
 #include <pthread.h>
@@ -11,12 +11,12 @@
 #include "appcontext/application_context.hpp"
 #include "crash/panic.hpp"
 #include "lib/invoke_handler.hpp"
-#include "lib/startup/crash_reporting.hpp"
-#include "lib/startup/process_args.hpp"
-#include "lib/startup/setup_app.hpp"
 #include "lib/update_commands.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/webview_app.hpp"
+#include "startup/crash_reporting.hpp"
+#include "startup/process_args.hpp"
+#include "startup/setup_app.hpp"
 #include "updater/package_install.hpp"
 
 namespace mervane::startup {

@@ -1,4 +1,4 @@
-#include "lib/startup/setup_app.hpp"
+#include "startup/setup_app.hpp"
 
 #include <glib.h>
 #include <sys/stat.h>
@@ -8,10 +8,10 @@
 
 #include "common/utf8.hpp"
 #include "crash/panic.hpp"
-#include "lib/startup/process_args.hpp"
 #include "log/log.hpp"
 #include "platform/folders.hpp"
 #include "shell/log_outputs.hpp"
+#include "startup/process_args.hpp"
 
 namespace mervane::startup {
 

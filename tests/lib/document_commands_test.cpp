@@ -50,7 +50,7 @@ std::string decoded(const HttpResponse& response) {
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
-class PageCommandsTest : public TestHostSuite {
+class DocumentCommandsTest : public TestHostSuite {
  protected:
   void SetUp() override { ASSERT_EQ(call("clear_pdf_cache").status, 200); }
 
@@ -84,7 +84,7 @@ class PageCommandsTest : public TestHostSuite {
   pdft::TempFolder folder;
 };
 
-TEST_F(PageCommandsTest, ProtectedFileIsServedAndExportedFromItsDecryptedCopy) {
+TEST_F(DocumentCommandsTest, ProtectedFileIsServedAndExportedFromItsDecryptedCopy) {
   const auto plain = folder / "plain.pdf";
   const auto locked = folder / "locked.pdf";
   pdft::write_file(plain, pdft::build_pdf(pdft::flat_document(3)));
@@ -117,7 +117,7 @@ TEST_F(PageCommandsTest, ProtectedFileIsServedAndExportedFromItsDecryptedCopy) {
   EXPECT_EQ(page_count(out), 1);
 }
 
-TEST_F(PageCommandsTest, CacheEntriesFollowReadsRefreshesAndClears) {
+TEST_F(DocumentCommandsTest, CacheEntriesFollowReadsRefreshesAndClears) {
   const auto file = folder / "a.pdf";
   // A missing file answers the read error and stores nothing: once it appears, it is read.
   EXPECT_TRUE(
@@ -153,7 +153,7 @@ TEST_F(PageCommandsTest, CacheEntriesFollowReadsRefreshesAndClears) {
   EXPECT_EQ(decoded(call("read_pdf_base64", {{"path", other}})), "b2");
 }
 
-TEST_F(PageCommandsTest, CacheCommandsLogWhatTheyChanged) {
+TEST_F(DocumentCommandsTest, CacheCommandsLogWhatTheyChanged) {
   const auto file = folder / "logged.pdf";
   const std::string path = file.string();
   pdft::write_file(file, "v1");
@@ -196,14 +196,14 @@ TEST(PdfCacheLock, PoisonedLockRefusesEveryCacheCommand) {
   EXPECT_EQ(pdft::read_file(file), original);
 }
 
-TEST_F(PageCommandsTest, LoadPdfCountsPagesOnDisk) {
+TEST_F(DocumentCommandsTest, LoadPdfCountsPagesOnDisk) {
   const auto file = folder / "five.pdf";
   pdft::write_file(file, pdft::build_pdf(pdft::flat_document(5)));
   EXPECT_EQ(call("load_pdf", {{"path", file}}).body, "5");
   EXPECT_NE(error_of("load_pdf", {{"path", folder / "missing.pdf"}}), "");
 }
 
-TEST_F(PageCommandsTest, OcrBatchAnswersEveryImageInOrder) {
+TEST_F(DocumentCommandsTest, OcrBatchAnswersEveryImageInOrder) {
   const fs::path fixtures = fs::path(MERVANE_SOURCE_DIR) / "tests/fixtures/ocr";
   const json images = json::array({base64_of_file(fixtures / "ab_1234.png"), "not base64!",
                                    base64_of_file(fixtures / "e_01_002.png")});
@@ -268,7 +268,7 @@ TEST(OcrLogLine, PadsPageNumbersAndConfidence) {
   EXPECT_EQ(ocr_log_line(1.0f, "X"), "[OCR] confidence: 100.0% | text: X");
 }
 
-TEST_F(PageCommandsTest, RuleCommandsFollowTheSavedRules) {
+TEST_F(DocumentCommandsTest, RuleCommandsFollowTheSavedRules) {
   save_rules(
       json::array({{{"prefix", "A"}, {"label", "Arch"}}, {{"prefix", "B"}, {"label", "Build"}}}));
 
@@ -316,7 +316,7 @@ TEST_F(PageCommandsTest, RuleCommandsFollowTheSavedRules) {
   EXPECT_EQ(call("sort_pages", {{"pages", json::array()}}).body, "[]");
 }
 
-TEST_F(PageCommandsTest, SortKeysOfMissingEmptyAndLargeNumbers) {
+TEST_F(DocumentCommandsTest, SortKeysOfMissingEmptyAndLargeNumbers) {
   // Without rules every drawing number is in rule 0 and a missing one in rule 1. Numbers compare
   // unsigned; the empty text is a number-less drawing number, not a missing one; indices come
   // back as sent, twice when sent twice.
