@@ -6,8 +6,7 @@ import { sortPages } from "../lib/commands";
 import { toErrorMessage } from "../lib/errorMessage";
 import { deletePages, duplicatePages, moveFirst, moveLast, rotatePage } from "../lib/pageOperations";
 import type { PageEntry } from "../types/page";
-
-export type TrackFeature = (name: string, metadata?: Record<string, unknown>) => void;
+import type { TrackFeature } from "./useTelemetry";
 
 export function usePageOperations(
   pages: PageEntry[],

@@ -8,12 +8,13 @@ import { FILE_DROP } from "../lib/events";
 import { listen } from "../lib/ipc";
 import { pageSourceOf } from "../lib/pageEntry";
 import { passwordStore } from "../lib/passwordStore";
-import { pdfDocumentStore } from "../lib/pdfDocumentStore";
+import { passwordErrorCode, pdfDocumentStore } from "../lib/pdfDocumentStore";
 import { fileNameOf, isPdfPath, pickDroppedPdf } from "../lib/pdfPaths";
 import { ensurePdfJs, renderAllPages, testPdfPassword, type PageImage } from "../lib/pdfRenderer";
 import { THUMBNAIL_SCALE } from "../lib/renderSize";
 import { receiveStartupFile } from "../lib/startupFile";
 import type { PageEntry, PageSource } from "../types/page";
+import type { TrackFeature } from "./useTelemetry";
 
 export interface PasswordPrompt {
   filePath: string;
@@ -33,13 +34,6 @@ const WRONG_PASSWORD = "パスワードが正しくありません";
 const MAIN_LOAD_FAILED = "PDFの読み込みに失敗";
 const ADDITIONAL_LOAD_FAILED = "追加PDFの読み込みに失敗";
 
-/** pdf.js's password error: code 1 asks for a password, 2 says the given one is wrong. */
-function passwordErrorCode(error: unknown): number | null {
-  if (error === null || typeof error !== "object") return null;
-  const { name, code } = error as { name?: unknown; code?: unknown };
-  return name === "PasswordException" ? Number(code) : null;
-}
-
 /** One entry per page; additional PDFs' ids are marked so they never meet the main list's. */
 export function pageEntriesOf(path: string, images: PageImage[], idPrefix = ""): PageEntry[] {
   const sourceFileName = fileNameOf(path);
@@ -54,8 +48,6 @@ export function pageEntriesOf(path: string, images: PageImage[], idPrefix = ""):
     drawingNumber: null,
   }));
 }
-
-export type TrackFeature = (name: string, metadata?: Record<string, unknown>) => void;
 
 export function usePdfFile(
   resetPages: (list: PageEntry[]) => void,

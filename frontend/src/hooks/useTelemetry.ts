@@ -9,6 +9,9 @@ export interface OcrOutcome {
   confidence: number;
 }
 
+/** Queues one usage event: a feature used, with what it was used on. */
+export type TrackFeature = (name: string, metadata?: Record<string, unknown>) => void;
+
 export function useTelemetry() {
   useEffect(() => {
     flushTelemetry().catch(() => {});

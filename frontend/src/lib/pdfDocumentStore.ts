@@ -33,8 +33,12 @@ interface Entry {
   opened: Document | null;
 }
 
-const isPasswordError = (error: unknown) =>
-  error !== null && typeof error === "object" && (error as { name?: unknown }).name === "PasswordException";
+/** pdf.js's password error: code 1 asks for a password, 2 says the given one is wrong; null for others. */
+export function passwordErrorCode(error: unknown): number | null {
+  if (error === null || typeof error !== "object") return null;
+  const { name, code } = error as { name?: unknown; code?: unknown };
+  return name === "PasswordException" ? Number(code) : null;
+}
 
 export class PdfDocumentStore {
   private readonly entries = new Map<string, Entry>();
@@ -147,7 +151,7 @@ export class PdfDocumentStore {
       entry.task = null;
       void task.destroy().catch(() => {});
       // Bytes that fail without a password error will not open later either.
-      if (!isPasswordError(error)) entry.bytes = null;
+      if (passwordErrorCode(error) === null) entry.bytes = null;
       throw error;
     }
   }
