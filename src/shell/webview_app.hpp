@@ -1,6 +1,6 @@
 // The application's window: one undecorated GtkWindow holding one WebKitWebView that shows the
 // embedded page from app://localhost/, answers the page's calls at app://localhost/ipc/<name>
-// through the command channel, and delivers events by running the page bridge's dispatch.
+// through the command channel, and delivers events by running the ui bridge's dispatch.
 // Everything here runs on the main thread except the file dialogs' waiting and emit(). A close
 // request (the window manager's close button, or the page's own) goes to the page's listener,
 // which decides; with no listener, or no page able to answer, the window closes at once.
