@@ -1,6 +1,6 @@
 // The page's right-click menu: groups of items separated by lines, opened at the pointer and kept
 // inside the window. A press outside, Escape or a chosen item closes it.
-import { useEffect, useRef, type ComponentType } from "react";
+import { useEffect, useEffectEvent, useRef, type ComponentType } from "react";
 import { placeContextMenu } from "../lib/contextMenuPlacement";
 import { cn } from "../lib/cn";
 
@@ -23,16 +23,15 @@ interface ContextMenuProps {
 
 export function ContextMenu({ isOpen, x, y, onClose, groups }: ContextMenuProps) {
   const menuRef = useRef<HTMLDivElement>(null);
-  const closeRef = useRef(onClose);
-  closeRef.current = onClose;
+  const close = useEffectEvent(() => onClose());
 
   useEffect(() => {
     if (!isOpen) return;
     const onPointerDown = (event: MouseEvent) => {
-      if (!menuRef.current?.contains(event.target as Node)) closeRef.current();
+      if (!menuRef.current?.contains(event.target as Node)) close();
     };
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape") closeRef.current();
+      if (event.key === "Escape") close();
     };
     // One tick later, so the press that opened the menu does not close it again.
     const timer = window.setTimeout(() => document.addEventListener("mousedown", onPointerDown), 0);

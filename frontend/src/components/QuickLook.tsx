@@ -1,13 +1,14 @@
 // The full-window page preview: the page at its high-resolution render (the thumbnail until that
 // exists), zoom about the pointer, panning, page-by-page navigation and the drawing-number editor.
 import { ChevronLeft, ChevronRight, X } from "lucide-react";
-import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
+import { useEffect, useEffectEvent, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { cn } from "../lib/cn";
 import { normalizeRotation } from "../lib/bakeRotation";
 import { pageCaption } from "../lib/pageEntry";
 import { zoomAboutPointer, type Point } from "../lib/previewZoom";
 import type { PageEntry } from "../types/page";
 import { Tooltip } from "./ui/Tooltip";
+import { useLatest } from "../hooks/useLatest";
 
 export type NavigateDirection = "prev" | "next";
 
@@ -45,18 +46,19 @@ function QuickLookPanel({
   const viewerRef = useRef<HTMLDivElement>(null);
   const inputRef = useRef<HTMLInputElement>(null);
   // Read by the window's key listener and by blur, which may fire after Escape took the field away.
-  const editing = useRef({ isEditing, draft });
-  editing.current = { isEditing, draft };
+  const editing = useLatest({ isEditing, draft });
   /** Buttons and arrow keys alike: unzoomed and centred first, also at an end where the page stays. */
   const navigate = (direction: NavigateDirection) => {
     setZoom(1);
     setPan({ x: 0, y: 0 });
     onNavigate(direction);
   };
-  const latest = useRef({ onClose, navigate, onUpdateDrawingNumber, page });
-  latest.current = { onClose, navigate, onUpdateDrawingNumber, page };
-  const zoomState = useRef({ zoom, pan });
-  zoomState.current = { zoom, pan };
+  const latest = useLatest({ onClose, navigate, onUpdateDrawingNumber, page });
+  const zoomAbout = useEffectEvent((pointer: Point, deltaY: number) => {
+    const next = zoomAboutPointer(zoom, pan, pointer, deltaY);
+    setZoom(next.zoom);
+    setPan(next.pan);
+  });
   /** Ends an edit with its text; set by the key listener's effect, which owns the edit's end. */
   const commitRef = useRef(() => {});
 
@@ -100,7 +102,7 @@ function QuickLookPanel({
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
-  }, []);
+  }, [editing, latest]);
 
   useEffect(() => {
     const viewer = viewerRef.current;
@@ -114,10 +116,7 @@ function QuickLookPanel({
         x: event.clientX - (bounds.left + bounds.width / 2),
         y: event.clientY - (bounds.top + bounds.height / 2),
       };
-      const { zoom, pan } = zoomState.current;
-      const next = zoomAboutPointer(zoom, pan, pointer, event.deltaY);
-      setZoom(next.zoom);
-      setPan(next.pan);
+      zoomAbout(pointer, event.deltaY);
     };
     viewer.addEventListener("wheel", onWheel, { passive: false });
     return () => viewer.removeEventListener("wheel", onWheel);

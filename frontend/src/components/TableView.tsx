@@ -1,6 +1,6 @@
 // The table of pages beside a large preview. Rows select with the usual modifiers and become the
 // focused row; ArrowUp and ArrowDown move the focus and the selection through the shown rows.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState } from "react";
 import { isTypingTarget } from "../lib/keyBindings";
 import { buildRuleGroups, type RuleGroup } from "../lib/ruleGroups";
 import { arrowKeyTarget } from "../lib/tableNavigation";
@@ -93,28 +93,24 @@ export function TableView({
     [onSelectPage],
   );
 
-  // The key listener stays while the table is shown and reads the latest rows and selection.
-  const latest = useRef({ shownIds, focusedId, selectedPageIds, onSelectPage });
-  latest.current = { shownIds, focusedId, selectedPageIds, onSelectPage };
+  // The key listener stays while the table is shown and moves over the latest rows and selection.
+  const moveFocus = useEffectEvent((direction: "down" | "up") => {
+    const target = arrowKeyTarget(shownIds, focusedId ?? firstOf(selectedPageIds), direction);
+    if (target === null) return;
+    setFocusedId(target);
+    onSelectPage(target, PLAIN_CLICK);
+    // Ids are file paths: compared as data, not put into a selector.
+    const rows = tableScroller.current?.querySelectorAll<HTMLElement>("tr[data-page-id]") ?? [];
+    const row = [...rows].find((element) => element.dataset.pageId === target);
+    row?.scrollIntoView?.({ block: "nearest" });
+  });
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
       if (isTypingTarget(event.target) || event.defaultPrevented) return;
       if (event.target instanceof Element && event.target.closest('[role="dialog"]') !== null) return;
       event.preventDefault();
-      const { shownIds, focusedId, selectedPageIds, onSelectPage } = latest.current;
-      const target = arrowKeyTarget(
-        shownIds,
-        focusedId ?? firstOf(selectedPageIds),
-        event.key === "ArrowDown" ? "down" : "up",
-      );
-      if (target === null) return;
-      setFocusedId(target);
-      onSelectPage(target, PLAIN_CLICK);
-      // Ids are file paths: compared as data, not put into a selector.
-      const rows = tableScroller.current?.querySelectorAll<HTMLElement>("tr[data-page-id]") ?? [];
-      const row = [...rows].find((element) => element.dataset.pageId === target);
-      row?.scrollIntoView?.({ block: "nearest" });
+      moveFocus(event.key === "ArrowDown" ? "down" : "up");
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
@@ -125,11 +121,10 @@ export function TableView({
 
   // A new previewed page starts at the table's normal zoom.
   const shownPreviewId = useRef<string | null>(null);
-  const latestZoomChange = useRef(onZoomChange);
-  latestZoomChange.current = onZoomChange;
+  const resetZoom = useEffectEvent(() => onZoomChange(1));
   const currentPreviewId = previewPage?.id ?? null;
   useEffect(() => {
-    if (shownPreviewId.current !== null && shownPreviewId.current !== currentPreviewId) latestZoomChange.current(1);
+    if (shownPreviewId.current !== null && shownPreviewId.current !== currentPreviewId) resetZoom();
     shownPreviewId.current = currentPreviewId;
   }, [currentPreviewId]);
 

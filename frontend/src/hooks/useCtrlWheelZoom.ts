@@ -1,7 +1,7 @@
 // Ctrl (or Meta) + wheel over an element zooms by one step per turn. The wheel event is consumed:
 // React's own wheel listeners are passive and cannot stop the browser's page zoom or scrolling, so
 // the listener is a native, non-passive one.
-import { useEffect, useRef, type RefObject } from "react";
+import { useEffect, useEffectEvent, type RefObject } from "react";
 import { stepZoom, wheelZoomSteps } from "../lib/zoom";
 
 export function useCtrlWheelZoom(
@@ -9,8 +9,9 @@ export function useCtrlWheelZoom(
   zoom: number,
   onZoomChange: ((zoom: number) => void) | undefined,
 ) {
-  const latest = useRef({ zoom, onZoomChange });
-  latest.current = { zoom, onZoomChange };
+  const zoomBy = useEffectEvent((steps: number) => {
+    if (steps !== 0) onZoomChange?.(stepZoom(zoom, steps));
+  });
 
   useEffect(() => {
     const element = target.current;
@@ -19,9 +20,7 @@ export function useCtrlWheelZoom(
       if (!event.ctrlKey && !event.metaKey) return;
       event.preventDefault();
       event.stopPropagation();
-      const steps = wheelZoomSteps(event.deltaY);
-      const { zoom, onZoomChange } = latest.current;
-      if (steps !== 0) onZoomChange?.(stepZoom(zoom, steps));
+      zoomBy(wheelZoomSteps(event.deltaY));
     };
     element.addEventListener("wheel", onWheel, { passive: false });
     return () => element.removeEventListener("wheel", onWheel);

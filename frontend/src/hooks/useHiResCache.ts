@@ -7,6 +7,7 @@ import { canvasToPngBlob, releaseCanvas } from "../lib/canvasImages";
 import { renderPage } from "../lib/pdfRenderer";
 import { HI_RES_SCALE } from "../lib/renderSize";
 import type { PageEntry } from "../types/page";
+import { useLatest } from "./useLatest";
 
 /** Renders held at most: one fewer than the window around the previewed page holds. */
 export const HI_RES_LIMIT = 20;
@@ -22,10 +23,8 @@ export function useHiResCache(pages: PageEntry[], additionalPages: PageEntry[], 
 
   const combined = useMemo(() => [...pages, ...additionalPages], [pages, additionalPages]);
   const validIds = useMemo(() => new Set(combined.map((entry) => entry.id)), [combined]);
-  const valid = useRef(validIds);
-  valid.current = validIds;
-  const previewed = useRef(previewPageId);
-  previewed.current = previewPageId;
+  const valid = useLatest(validIds);
+  const previewed = useLatest(previewPageId);
 
   const drop = useCallback((id: string) => {
     const url = urls.current.get(id);
@@ -87,7 +86,7 @@ export function useHiResCache(pages: PageEntry[], additionalPages: PageEntry[], 
     return () => {
       counter.current++;
     };
-  }, [previewPageId, combined, drop]);
+  }, [previewPageId, combined, drop, valid, previewed]);
 
   // Everything goes with the page.
   useEffect(

@@ -1,5 +1,5 @@
 // The page's key bindings: one listener on the window for key presses.
-import { useEffect, useRef } from "react";
+import { useEffect, useEffectEvent } from "react";
 import { isModalDialogOpen, isTypingTarget, shortcutAction, type ShortcutAction } from "../lib/keyBindings";
 
 export interface ShortcutHandlers {
@@ -30,8 +30,7 @@ const handlerOf: Record<ShortcutAction, keyof ShortcutHandlers> = {
 
 export function useKeyboardShortcuts(handlers: ShortcutHandlers) {
   // The listener stays for the page's life and calls the handlers of the latest render.
-  const latest = useRef(handlers);
-  latest.current = handlers;
+  const run = useEffectEvent((action: ShortcutAction) => handlers[handlerOf[action]]());
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
@@ -39,7 +38,7 @@ export function useKeyboardShortcuts(handlers: ShortcutHandlers) {
       if (action === null || isModalDialogOpen()) return;
       // Without this the browser would save the page, select the document or go back a page.
       event.preventDefault();
-      latest.current[handlerOf[action]]();
+      run(action);
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);

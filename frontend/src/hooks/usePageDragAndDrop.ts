@@ -22,6 +22,7 @@ import {
   sidePanelCollisionDetection,
 } from "../lib/pageDragAndDrop";
 import type { PageEntry } from "../types/page";
+import { useLatest } from "./useLatest";
 
 /** How long the grids ignore the pointer after a reorder drop, while the cards settle. */
 export const DROP_ANIMATION_MS = 300;
@@ -43,15 +44,17 @@ export function usePageDragAndDrop(
   const [isDropAnimating, setIsDropAnimating] = useState(false);
   const dropTimer = useRef<number | undefined>(undefined);
 
-  // Handlers read the list, the selection and the last insertion position as they are when called.
-  const latest = useRef({ pages, selectedPageIds, insertionIndex, isDraggingFromSidePanel });
-  latest.current = { pages, selectedPageIds, insertionIndex, isDraggingFromSidePanel };
+  // Handlers read the list and the selection as they are when called, and the running drag as the
+  // previous handler left it, before the state above is rendered.
+  const latest = useLatest({ pages, selectedPageIds });
+  const drag = useRef({ insertionIndex: null as number | null, isDraggingFromSidePanel: false });
 
   useEffect(() => () => window.clearTimeout(dropTimer.current), []);
 
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: ACTIVATION_DISTANCE_PX } }));
 
   const clearDrag = useCallback(() => {
+    drag.current = { insertionIndex: null, isDraggingFromSidePanel: false };
     setActiveId(null);
     setInsertionIndex(null);
     setIsDraggingFromSidePanel(false);
@@ -61,19 +64,24 @@ export function usePageDragAndDrop(
     setActiveId(String(active.id));
     const fromPanel = isSidePanelDragData(active.data.current);
     setIsDraggingFromSidePanel(fromPanel);
-    latest.current.isDraggingFromSidePanel = fromPanel;
+    drag.current.isDraggingFromSidePanel = fromPanel;
   }, []);
 
-  const handleDragOver = useCallback(({ over }: DragOverEvent) => {
-    const { pages, isDraggingFromSidePanel } = latest.current;
-    const index = isDraggingFromSidePanel ? insertionIndexFor(pages, over === null ? null : String(over.id)) : null;
-    latest.current.insertionIndex = index;
-    setInsertionIndex(index);
-  }, []);
+  const handleDragOver = useCallback(
+    ({ over }: DragOverEvent) => {
+      const { pages } = latest.current;
+      const { isDraggingFromSidePanel } = drag.current;
+      const index = isDraggingFromSidePanel ? insertionIndexFor(pages, over === null ? null : String(over.id)) : null;
+      drag.current.insertionIndex = index;
+      setInsertionIndex(index);
+    },
+    [latest],
+  );
 
   const handleDragEnd = useCallback(
     ({ active, over }: DragEndEvent) => {
-      const { pages, selectedPageIds, insertionIndex } = latest.current;
+      const { pages, selectedPageIds } = latest.current;
+      const { insertionIndex } = drag.current;
       clearDrag();
       if (over === null) return;
 
@@ -96,7 +104,7 @@ export function usePageDragAndDrop(
       const reordered = reorderPages(pages, activeKey, overKey, selectedPageIds);
       if (reordered !== null) setPages(reordered);
     },
-    [clearDrag, setPages],
+    [clearDrag, latest, setPages],
   );
 
   return {

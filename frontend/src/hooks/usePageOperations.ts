@@ -1,12 +1,13 @@
 // Rotating, deleting, duplicating and moving the selected pages: one history step, one usage event
 // and, where the user needs to hear of it, one toast per operation.
-import { useCallback, useRef } from "react";
+import { useCallback } from "react";
 import { toast } from "sonner";
 import { sortPages } from "../lib/commands";
 import { toErrorMessage } from "../lib/errorMessage";
 import { deletePages, duplicatePages, moveFirst, moveLast, rotatePage } from "../lib/pageOperations";
 import type { PageEntry } from "../types/page";
 import type { TrackFeature } from "./useTelemetry";
+import { useLatest } from "./useLatest";
 
 export function usePageOperations(
   pages: PageEntry[],
@@ -16,15 +17,14 @@ export function usePageOperations(
   trackFeature: TrackFeature,
 ) {
   // The key bindings hold these handlers; they must see the list and the selection of the moment.
-  const current = useRef({ pages, selectedPageIds });
-  current.current = { pages, selectedPageIds };
+  const current = useLatest({ pages, selectedPageIds });
 
   const handleRotatePage = useCallback(
     (id: string, angle: number) => {
       setPages(rotatePage(current.current.pages, id, angle));
       trackFeature("rotate", { angle });
     },
-    [setPages, trackFeature],
+    [current, setPages, trackFeature],
   );
 
   /** Every selected page by 90 degrees, one history step each, in the order they were selected. */
@@ -35,7 +35,7 @@ export function usePageOperations(
       setPages(list);
       trackFeature("rotate", { angle: 90 });
     }
-  }, [setPages, trackFeature]);
+  }, [current, setPages, trackFeature]);
 
   const handleDeletePages = useCallback(() => {
     const { pages, selectedPageIds } = current.current;
@@ -46,7 +46,7 @@ export function usePageOperations(
     setSelectedPageIds(new Set(result.selection));
     trackFeature("delete", { count });
     toast.success(`${count}ページを削除しました`);
-  }, [setPages, setSelectedPageIds, trackFeature]);
+  }, [current, setPages, setSelectedPageIds, trackFeature]);
 
   const handleDuplicatePage = useCallback(() => {
     const { pages, selectedPageIds } = current.current;
@@ -55,7 +55,7 @@ export function usePageOperations(
     setPages(duplicatePages(pages, selectedPageIds));
     trackFeature("duplicate", { count });
     toast.success(`${count}ページを複製しました`);
-  }, [setPages, trackFeature]);
+  }, [current, setPages, trackFeature]);
 
   const handleMoveFirst = useCallback(() => {
     const { pages, selectedPageIds } = current.current;
@@ -64,7 +64,7 @@ export function usePageOperations(
     setPages(moveFirst(pages, selectedPageIds));
     trackFeature("move_first", { count });
     toast.success("先頭に移動しました");
-  }, [setPages, trackFeature]);
+  }, [current, setPages, trackFeature]);
 
   const handleMoveLast = useCallback(() => {
     const { pages, selectedPageIds } = current.current;
@@ -73,7 +73,7 @@ export function usePageOperations(
     setPages(moveLast(pages, selectedPageIds));
     trackFeature("move_last", { count });
     toast.success("末尾に移動しました");
-  }, [setPages, trackFeature]);
+  }, [current, setPages, trackFeature]);
 
   /**
    * The automatic sort of the given list, or of the current one when called with anything else (the
@@ -104,7 +104,7 @@ export function usePageOperations(
       trackFeature("sort", { page_count: sorted.length });
       toast.success("自動並び替えが完了しました");
     },
-    [setPages, trackFeature],
+    [current, setPages, trackFeature],
   );
 
   return {

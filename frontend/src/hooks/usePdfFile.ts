@@ -15,6 +15,7 @@ import { THUMBNAIL_SCALE } from "../lib/renderSize";
 import { receiveStartupFile } from "../lib/startupFile";
 import type { PageEntry, PageSource } from "../types/page";
 import type { TrackFeature } from "./useTelemetry";
+import { useLatest } from "./useLatest";
 
 export interface PasswordPrompt {
   filePath: string;
@@ -66,8 +67,7 @@ export function usePdfFile(
   const [loadProgress, setLoadProgress] = useState<LoadProgress | null>(null);
   const latestLoad = useRef(0);
 
-  const current = useRef({ mainFilePath, passwordPrompt, pages, onCloseCleanup });
-  current.current = { mainFilePath, passwordPrompt, pages, onCloseCleanup };
+  const current = useLatest({ mainFilePath, passwordPrompt, pages, onCloseCleanup });
 
   /** Marks a load as running; the returned functions report its progress and end it. */
   const beginLoad = useCallback(() => {
@@ -187,7 +187,7 @@ export function usePdfFile(
         load.end();
       }
     },
-    [beginLoad, takeOverAdditional, takeOverMain],
+    [beginLoad, current, takeOverAdditional, takeOverMain],
   );
 
   const handlePasswordCancel = useCallback(() => {
@@ -200,7 +200,7 @@ export function usePdfFile(
     pdfDocumentStore.keepOnly(new Set([...pages, ...additionalPages].map((entry) => entry.sourceFile)));
   }, [pages, additionalPages]);
 
-  const buildPageSources = useCallback((): PageSource[] => current.current.pages.map(pageSourceOf), []);
+  const buildPageSources = useCallback((): PageSource[] => current.current.pages.map(pageSourceOf), [current]);
 
   const closePdf = useCallback(async () => {
     setMainFilePath(null);
@@ -216,7 +216,7 @@ export function usePdfFile(
       console.error("[clear_pdf_cache]", error);
     }
     current.current.onCloseCleanup();
-  }, [resetPages]);
+  }, [current, resetPages]);
 
   // The renderer first, then the files from outside: the start-up path and drops on the window.
   useEffect(() => {
@@ -243,7 +243,7 @@ export function usePdfFile(
       active = false;
       for (const stop of stops) stop();
     };
-  }, [loadPdf, loadAdditionalPdf]);
+  }, [loadPdf, loadAdditionalPdf, current]);
 
   return {
     mainFilePath,

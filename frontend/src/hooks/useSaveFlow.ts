@@ -10,6 +10,7 @@ import { passwordStore } from "../lib/passwordStore";
 import { fileNameOf } from "../lib/pdfPaths";
 import type { AppConfig } from "../types/config";
 import type { PageEntry, PageSource } from "../types/page";
+import { useLatest } from "./useLatest";
 
 export type SavingMode = "overwrite" | "saveAs";
 
@@ -117,8 +118,7 @@ export function useSaveFlow(options: SaveFlowOptions) {
   const pendingSave = useRef<PendingSave | null>(null);
   // Set at once, before the state above is rendered, so a second key press cannot start a second save.
   const running = useRef(false);
-  const latest = useRef(options);
-  latest.current = options;
+  const latest = useLatest(options);
 
   const finish = useCallback(() => {
     running.current = false;
@@ -156,7 +156,7 @@ export function useSaveFlow(options: SaveFlowOptions) {
         finish();
       }
     },
-    [finish],
+    [finish, latest],
   );
 
   /** Runs the save with the opened file's password, the dialog's answer, or none. */
@@ -170,7 +170,7 @@ export function useSaveFlow(options: SaveFlowOptions) {
       }
       void runSave(job, null);
     },
-    [runSave],
+    [latest, runSave],
   );
 
   const handleSave = useCallback(() => {
@@ -188,7 +188,7 @@ export function useSaveFlow(options: SaveFlowOptions) {
       pages,
       knownPassword: passwordStore.getPassword(mainFilePath),
     });
-  }, [withPassword]);
+  }, [latest, withPassword]);
 
   const handleSaveAs = useCallback(async () => {
     const { mainFilePath, mainFileName, buildPageSources, pages, config, pageCount } = latest.current;
@@ -218,7 +218,7 @@ export function useSaveFlow(options: SaveFlowOptions) {
       pages,
       knownPassword: passwordStore.getPassword(mainFilePath),
     });
-  }, [withPassword]);
+  }, [latest, withPassword]);
 
   const answerPasswordDialog = useCallback((password: string | null) => {
     const pending = pendingSave.current;

@@ -1,6 +1,6 @@
 // The Space key opens and closes the page previews: the side panel's when the side panel was
 // clicked last and has a selection, else the main list's.
-import { useEffect, useRef } from "react";
+import { useEffect, useEffectEvent } from "react";
 import { isModalDialogOpen, isTypingTarget } from "../lib/keyBindings";
 import type { PageEntry, SelectionFocus } from "../types/page";
 
@@ -19,28 +19,28 @@ export interface SpaceKeyState {
 }
 
 export function useSpaceKey(state: SpaceKeyState) {
-  const latest = useRef(state);
-  latest.current = state;
+  const onSpace = useEffectEvent(() => {
+    if (state.isSidePanelQuickLookOpen) {
+      state.setIsSidePanelQuickLookOpen(false);
+    } else if (state.isQuickLookOpen) {
+      state.setIsQuickLookOpen(false);
+    } else if (state.selectionFocus === "side" && state.isSidePanelOpen && state.selectedSidePanelIds.size > 0) {
+      const [firstId] = state.selectedSidePanelIds;
+      const first = state.sidePanelPages.findIndex((page) => page.id === firstId);
+      if (first < 0) return;
+      state.setSidePanelQuickLookIndex(first);
+      state.setIsSidePanelQuickLookOpen(true);
+    } else if (state.handleQuickLook()) {
+      state.setIsQuickLookOpen(true);
+    }
+  });
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.code !== "Space" || isTypingTarget(event.target) || isModalDialogOpen()) return;
       // Space would scroll the page area otherwise.
       event.preventDefault();
-      const s = latest.current;
-      if (s.isSidePanelQuickLookOpen) {
-        s.setIsSidePanelQuickLookOpen(false);
-      } else if (s.isQuickLookOpen) {
-        s.setIsQuickLookOpen(false);
-      } else if (s.selectionFocus === "side" && s.isSidePanelOpen && s.selectedSidePanelIds.size > 0) {
-        const [firstId] = s.selectedSidePanelIds;
-        const first = s.sidePanelPages.findIndex((page) => page.id === firstId);
-        if (first < 0) return;
-        s.setSidePanelQuickLookIndex(first);
-        s.setIsSidePanelQuickLookOpen(true);
-      } else if (s.handleQuickLook()) {
-        s.setIsQuickLookOpen(true);
-      }
+      onSpace();
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
