@@ -43,14 +43,19 @@ export function AboutDialog({ isOpen, onClose }: AboutDialogProps) {
   const [frontendLicenses, setFrontendLicenses] = useState<LicenseRecord[]>([]);
   const [backendLicenses, setBackendLicenses] = useState<LicenseRecord[]>([]);
 
+  // Opened again before the reset below was due: it still starts on the main view.
+  const [wasOpen, setWasOpen] = useState(isOpen);
+  if (isOpen !== wasOpen) {
+    setWasOpen(isOpen);
+    if (isOpen) setView("main");
+  }
+
   useEffect(() => {
     if (!isOpen) {
       // The next opening starts on the main view, once the closing animation is over.
       const timer = setTimeout(() => setView("main"), 300);
       return () => clearTimeout(timer);
     }
-    // Opened again before that reset was due: it still starts on the main view.
-    setView("main");
     let open = true;
     const loadList = async (path: string, apply: (list: LicenseRecord[]) => void, failure: string) => {
       if (!open) return;

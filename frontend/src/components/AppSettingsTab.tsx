@@ -44,12 +44,16 @@ export function AppSettingsTab({ config, onSave, onConfigImported }: AppSettings
     onSaveRef.current = onSave;
   }, [onSave]);
 
-  useEffect(() => {
-    if (config === null) return;
+  // Every record that arrives (the first load, an import) replaces the fields; saves wait for it.
+  const [copiedConfig, setCopiedConfig] = useState<AppConfig | null>(null);
+  if (config !== null && config !== copiedConfig) {
+    setCopiedConfig(config);
     const copied = settingsFromConfig(config);
     setFields(copied);
     setZoomText(String(copied.default_zoom_level));
-    ready.current = true;
+  }
+  useEffect(() => {
+    if (config !== null) ready.current = true;
   }, [config]);
 
   const saveNow = (next: AppSettingsFields) => {

@@ -1,6 +1,6 @@
 // The one screen: owns the page list with its history, the selections, the view state and the
 // confirmations, and composes the frame and work-area components around them.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useInsertionEffect, useMemo, useRef, useState } from "react";
 import { keepThumbnailsOf } from "../lib/canvasImages";
 import { extractSelectedPages } from "../lib/extractSelectedPages";
 import { isFeedbackDismissed } from "../lib/feedback";
@@ -113,7 +113,9 @@ export default function MainPage() {
       ? (pdf.additionalPages[sidePanelQuickLookIndex]?.id ?? null)
       : null;
   const { getHiResUrl, clearHiRes } = useHiResCache(pages, pdf.additionalPages, previewPageId);
-  clearHiResRef.current = clearHiRes;
+  useInsertionEffect(() => {
+    clearHiResRef.current = clearHiRes;
+  }, [clearHiRes]);
 
   const ocr = useOcrRunner({
     pages,
@@ -126,15 +128,13 @@ export default function MainPage() {
   });
   const isOcrRunning = ocr.ocrStatus === "running";
 
-  const viewDefaultsApplied = useRef(false);
-
-  useEffect(() => {
-    // Only the first settings of a run choose the view; a later import leaves it alone.
-    if (config === null || viewDefaultsApplied.current) return;
-    viewDefaultsApplied.current = true;
+  // Only the first settings of a run choose the view; a later import leaves it alone.
+  const [viewDefaultsApplied, setViewDefaultsApplied] = useState(false);
+  if (config !== null && !viewDefaultsApplied) {
+    setViewDefaultsApplied(true);
     if (config.default_view_mode === "table") setViewMode("table");
     if (typeof config.default_zoom_level === "number") setGridZoom(config.default_zoom_level);
-  }, [config]);
+  }
 
   // Thumbnails that no list can show any more (the record was reset, the side panel replaced) go.
   const { record } = history;

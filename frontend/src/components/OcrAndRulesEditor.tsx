@@ -81,10 +81,12 @@ export function OcrAndRulesEditor({
   const [rulesOpen, setRulesOpen] = useState(true);
 
   // Saved rules that change (a save, an import) replace the local list and its row ids.
-  useEffect(() => {
+  const [savedRules, setSavedRules] = useState(sortRules);
+  if (sortRules !== savedRules) {
+    setSavedRules(sortRules);
     setRules(sortRules);
     setRowIds(savedRowIds(sortRules));
-  }, [sortRules]);
+  }
   useEffect(() => () => clearTimeout(copiedTimer.current ?? undefined), []);
 
   const counts = useMemo(() => matchCounts(pageRuleMap), [pageRuleMap]);

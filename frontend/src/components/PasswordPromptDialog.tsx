@@ -1,6 +1,6 @@
 // Asks for the password of an encrypted PDF. A wrong password keeps the dialog open with an error
 // line and the typed text; closing it by any of its own means cancels.
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { Button } from "./ui/Button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "./ui/Dialog";
 
@@ -17,9 +17,11 @@ export function PasswordPromptDialog({ open, fileName, error, onSubmit, onCancel
   const field = useRef<HTMLInputElement>(null);
 
   // Every opening starts with an empty field.
-  useEffect(() => {
+  const [wasOpen, setWasOpen] = useState(open);
+  if (open !== wasOpen) {
+    setWasOpen(open);
     if (open) setPassword("");
-  }, [open]);
+  }
 
   const submit = (event: FormEvent) => {
     event.preventDefault();

@@ -53,15 +53,16 @@ export function RegionPreview({
   const containerRef = useRef<HTMLDivElement>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const [zoom, setZoom] = useState(MIN_ZOOM);
-  const [image, setImage] = useState<HTMLImageElement | null>(null);
+  // The loaded image with the address it came from: a new address shows no image until its own loads.
+  const [loaded, setLoaded] = useState<{ url: string; image: HTMLImageElement } | null>(null);
+  const image = loaded !== null && loaded.url === previewImageUrl ? loaded.image : null;
   const dragStart = useRef<FractionPoint | null>(null);
 
   useEffect(() => {
-    setImage(null);
     if (!previewImageUrl) return;
     const loading = new Image();
     let current = true;
-    loading.onload = () => current && setImage(loading);
+    loading.onload = () => current && setLoaded({ url: previewImageUrl, image: loading });
     loading.src = previewImageUrl;
     return () => {
       current = false;

@@ -1,7 +1,7 @@
 // Asks for the password of the file about to be saved. It cannot cancel the save: every way of
 // closing it other than "暗号化して保存" saves without a password.
 import { Eye, EyeOff, Lock } from "lucide-react";
-import { useEffect, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { Button } from "./ui/Button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "./ui/Dialog";
 
@@ -19,12 +19,16 @@ export function SetPasswordDialog({ open, onSubmit, onSkip }: SetPasswordDialogP
   const [confirmation, setConfirmation] = useState("");
   const [isShown, setIsShown] = useState(false);
 
-  useEffect(() => {
-    if (!open) return;
-    setPassword("");
-    setConfirmation("");
-    setIsShown(false);
-  }, [open]);
+  // Every opening starts with empty, hidden fields.
+  const [wasOpen, setWasOpen] = useState(open);
+  if (open !== wasOpen) {
+    setWasOpen(open);
+    if (open) {
+      setPassword("");
+      setConfirmation("");
+      setIsShown(false);
+    }
+  }
 
   // Exactly the same text in both fields; no trimming and no rule on length or characters.
   const canSubmit = password !== "" && password === confirmation;

@@ -1,6 +1,6 @@
 // The settings tab for the OCR rectangle and the sort rules: a page preview to draw on beside the
 // editor of the rectangle's numbers and the rule list. Edits stay here until saved.
-import { useEffect, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
 import type { PageRuleMap } from "../hooks/useSortConfig";
 import type { TestOcrResult } from "../hooks/useOcrRunner";
 import type { OcrRegion, SortRule } from "../types/config";
@@ -36,7 +36,11 @@ export function SortOcrTab({
   const [showUnmatchedOnly, setShowUnmatchedOnly] = useState(false);
 
   // A save or an import replaces the rectangle being edited.
-  useEffect(() => setLocalRegion(ocrRegion), [ocrRegion]);
+  const [savedRegion, setSavedRegion] = useState(ocrRegion);
+  if (ocrRegion !== savedRegion) {
+    setSavedRegion(ocrRegion);
+    setLocalRegion(ocrRegion);
+  }
 
   const unmatched = useMemo(
     () => pages.flatMap((page, position) => ((pageRuleMap.get(page.id) ?? null) === null ? [position] : [])),
@@ -48,10 +52,8 @@ export function SortOcrTab({
   );
 
   // The shown page follows the filter: a page it hides gives way to the first one it shows.
-  useEffect(() => {
-    const [first] = visible;
-    if (first !== undefined && !visible.includes(currentPage)) setCurrentPage(first);
-  }, [visible, currentPage]);
+  const [firstVisible] = visible;
+  if (firstVisible !== undefined && !visible.includes(currentPage)) setCurrentPage(firstVisible);
 
   const page = pages[currentPage];
   const ruleIndex = page ? (pageRuleMap.get(page.id) ?? null) : null;

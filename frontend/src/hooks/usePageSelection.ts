@@ -1,6 +1,7 @@
 // Selection in the main page list: always over the whole list, never only the visible part.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useState } from "react";
 import type { ClickModifiers, PageEntry } from "../types/page";
+import { useLatest } from "./useLatest";
 
 export interface ContextMenuState {
   x: number;
@@ -26,10 +27,12 @@ export function usePageSelection(
   const [contextMenu, setContextMenu] = useState<ContextMenuState | null>(null);
 
   // Handlers registered once (keys, preview) must see the list and selection as they are when called.
-  const current = useRef({ pages, selectedPageIds, lastClickedPageId });
-  current.current = { pages, selectedPageIds, lastClickedPageId };
+  const current = useLatest({ pages, selectedPageIds, lastClickedPageId });
 
-  useEffect(() => {
+  // Pages that leave the list leave the selection, the anchor, the edit and the menu with it.
+  const [prunedFor, setPrunedFor] = useState(pages);
+  if (pages !== prunedFor) {
+    setPrunedFor(pages);
     const ids = new Set(pages.map((page) => page.id));
     const gone = (id: string | null) => id !== null && !ids.has(id);
     setSelectedPageIds((selected) => {
@@ -39,29 +42,32 @@ export function usePageSelection(
     setLastClickedPageId((anchor) => (gone(anchor) ? null : anchor));
     setEditingPageId((editing) => (gone(editing) ? null : editing));
     setContextMenu((menu) => (menu !== null && gone(menu.pageId) ? null : menu));
-  }, [pages]);
+  }
 
-  const handleSelectPage = useCallback((id: string, modifiers: ClickModifiers) => {
-    const { pages, lastClickedPageId: anchor } = current.current;
-    if (modifiers.shiftKey && anchor !== null) {
-      const from = pages.findIndex((page) => page.id === anchor);
-      const to = pages.findIndex((page) => page.id === id);
-      if (from < 0 || to < 0) return;
-      const range = pages.slice(Math.min(from, to), Math.max(from, to) + 1).map((page) => page.id);
-      setSelectedPageIds((selected) => new Set([...selected, ...range]));
-      return;
-    }
-    if (modifiers.ctrlKey || modifiers.metaKey) {
-      setSelectedPageIds((selected) => {
-        const next = new Set(selected);
-        if (!next.delete(id)) next.add(id);
-        return next;
-      });
-    } else {
-      setSelectedPageIds(new Set([id]));
-    }
-    setLastClickedPageId(id);
-  }, []);
+  const handleSelectPage = useCallback(
+    (id: string, modifiers: ClickModifiers) => {
+      const { pages, lastClickedPageId: anchor } = current.current;
+      if (modifiers.shiftKey && anchor !== null) {
+        const from = pages.findIndex((page) => page.id === anchor);
+        const to = pages.findIndex((page) => page.id === id);
+        if (from < 0 || to < 0) return;
+        const range = pages.slice(Math.min(from, to), Math.max(from, to) + 1).map((page) => page.id);
+        setSelectedPageIds((selected) => new Set([...selected, ...range]));
+        return;
+      }
+      if (modifiers.ctrlKey || modifiers.metaKey) {
+        setSelectedPageIds((selected) => {
+          const next = new Set(selected);
+          if (!next.delete(id)) next.add(id);
+          return next;
+        });
+      } else {
+        setSelectedPageIds(new Set([id]));
+      }
+      setLastClickedPageId(id);
+    },
+    [current],
+  );
 
   const handleContextMenu = useCallback((id: string, event: { clientX: number; clientY: number }) => {
     setSelectedPageIds((selected) => (selected.has(id) ? selected : new Set([id])));
@@ -71,7 +77,7 @@ export function usePageSelection(
   const handleEditDrawingNumber = useCallback(() => {
     const first = firstOf(current.current.selectedPageIds);
     if (first !== null) setEditingPageId(first);
-  }, []);
+  }, [current]);
 
   const handleUpdateDrawingNumber = useCallback(
     (id: string, text: string) => {
@@ -84,13 +90,13 @@ export function usePageSelection(
       }
       setEditingPageId(null);
     },
-    [setPages, trackUserEdit],
+    [current, setPages, trackUserEdit],
   );
 
   const handleSelectAll = useCallback(() => {
     const { pages } = current.current;
     if (pages.length > 0) setSelectedPageIds(new Set(pages.map((page) => page.id)));
-  }, []);
+  }, [current]);
 
   const handleDeselectAll = useCallback(() => {
     setSelectedPageIds(new Set());
@@ -111,16 +117,19 @@ export function usePageSelection(
     if (first === undefined) return false;
     setSelectedPageIds(new Set([first.id]));
     return true;
-  }, []);
+  }, [current]);
 
-  const handleQuickLookNavigate = useCallback((direction: "prev" | "next") => {
-    const { pages, selectedPageIds } = current.current;
-    const first = firstOf(selectedPageIds);
-    const position = pages.findIndex((page) => page.id === first);
-    if (first === null || position < 0) return;
-    const target = direction === "prev" ? Math.max(0, position - 1) : Math.min(pages.length - 1, position + 1);
-    setSelectedPageIds(new Set([(pages[target] as PageEntry).id]));
-  }, []);
+  const handleQuickLookNavigate = useCallback(
+    (direction: "prev" | "next") => {
+      const { pages, selectedPageIds } = current.current;
+      const first = firstOf(selectedPageIds);
+      const position = pages.findIndex((page) => page.id === first);
+      if (first === null || position < 0) return;
+      const target = direction === "prev" ? Math.max(0, position - 1) : Math.min(pages.length - 1, position + 1);
+      setSelectedPageIds(new Set([(pages[target] as PageEntry).id]));
+    },
+    [current],
+  );
 
   return {
     selectedPageIds,

@@ -1,18 +1,20 @@
 // Selection in the side panel's list of pages from the additional PDF.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useState } from "react";
 import type { ClickModifiers, PageEntry } from "../types/page";
+import { useLatest } from "./useLatest";
 
 export function useSidePanelSelection(entries: PageEntry[], onFocus: () => void) {
   const [selectedSidePanelIds, setSelectedSidePanelIds] = useState<Set<string>>(() => new Set());
   const [sidePanelAnchorId, setSidePanelAnchorId] = useState<string | null>(null);
-  const current = useRef({ entries, selectedSidePanelIds, sidePanelAnchorId });
-  current.current = { entries, selectedSidePanelIds, sidePanelAnchorId };
+  const current = useLatest({ entries, selectedSidePanelIds, sidePanelAnchorId });
 
   // A new or emptied side-panel list starts without a selection.
-  useEffect(() => {
+  const [selectionFor, setSelectionFor] = useState(entries);
+  if (entries !== selectionFor) {
+    setSelectionFor(entries);
     setSelectedSidePanelIds((selected) => (selected.size === 0 ? selected : new Set()));
     setSidePanelAnchorId(null);
-  }, [entries]);
+  }
 
   const handleSelectSidePanelPage = useCallback(
     (id: string, modifiers: ClickModifiers) => {
@@ -37,7 +39,7 @@ export function useSidePanelSelection(entries: PageEntry[], onFocus: () => void)
       }
       setSidePanelAnchorId(id);
     },
-    [onFocus],
+    [current, onFocus],
   );
 
   return { selectedSidePanelIds, setSelectedSidePanelIds, sidePanelAnchorId, handleSelectSidePanelPage };

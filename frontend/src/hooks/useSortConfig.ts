@@ -29,13 +29,18 @@ export function useSortConfig(pages: PageEntry[]) {
   // Numbers the refreshes: answers of a request that a newer one has replaced are dropped, so an
   // answer arriving late never puts back the classification of an older list or older rules.
   const refreshGeneration = useRef(0);
-  useEffect(() => {
-    const generation = ++refreshGeneration.current;
+  // An emptied list has nothing to ask about: its collections empty at once.
+  const [queriedPages, setQueriedPages] = useState(pages);
+  if (pages !== queriedPages) {
+    setQueriedPages(pages);
     if (pages.length === 0) {
       setUnclassifiedIds(new Set());
       setPageRuleMap(new Map());
-      return;
     }
+  }
+  useEffect(() => {
+    const generation = ++refreshGeneration.current;
+    if (pages.length === 0) return;
     const pairs: RuleQueryPages = pages.map((page) => [page.id, page.drawingNumber || null]);
     Promise.all([checkUnclassified(pairs), getPageRuleMatches(pairs)]).then(
       ([unclassified, matches]) => {
