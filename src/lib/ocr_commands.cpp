@@ -10,6 +10,7 @@
 #include "correction/correct_text.hpp"
 #include "log/log.hpp"
 #include "ocr/ocr_engine.hpp"
+#include "sort/rule_match.hpp"
 
 namespace mervane::lib {
 namespace {
@@ -28,6 +29,11 @@ std::string percent(float confidence) {
 const std::string& shown(const std::string& text) {
   static const std::string kEmpty = "(empty)";
   return text.empty() ? kEmpty : text;
+}
+
+// Among the lines of a rectangle, the drawing number is the one the user's rules know.
+ocr::ReadingFits fits_rules(const std::vector<config::SortRule>& rules) {
+  return [&rules](std::string_view text) { return sort::match_rule(text, rules).matched; };
 }
 
 // The models ship beside the executable; the engine finds them from there.
@@ -49,10 +55,10 @@ std::string ocr_log_line(float confidence, const std::string& text) {
 
 std::expected<config::OcrResult, std::string> run_ocr(const ocr::Resources& resources,
                                                       const std::string& image_base64) {
-  auto recognition = ocr::ocr_recognize(resources, image_base64);
+  const auto settings = config::load_config();
+  auto recognition = ocr::ocr_recognize(resources, image_base64, fits_rules(settings.sort_rules));
   if (!recognition) return std::unexpected(recognition.error());
   const float confidence = finite_or_zero(recognition->confidence);
-  const auto settings = config::load_config();
   std::string text = correction::correct_text(recognition->text, settings.sort_rules);
   log::info(kTarget, ocr_log_line(confidence, text));
   return config::OcrResult{std::move(text), std::move(recognition->text), confidence};
@@ -63,9 +69,10 @@ std::vector<config::OcrResult> run_ocr_batch(const ocr::Resources& resources,
   // Settings are read once, before any image, so one batch sees one set of rules.
   const auto settings = config::load_config();
 
+  const ocr::ReadingFits fits = fits_rules(settings.sort_rules);
   std::vector<ocr::Recognition> recognitions(images_base64.size());
   tbb::parallel_for(std::size_t{0}, images_base64.size(), [&](std::size_t i) {
-    recognitions[i] = ocr::ocr_batch_item(resources, images_base64[i]);
+    recognitions[i] = ocr::ocr_batch_item(resources, images_base64[i], fits);
   });
 
   // Correction and logging stay on the calling thread, in input order.

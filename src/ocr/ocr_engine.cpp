@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "ocr/once_cell.hpp"
 #include "ocr/onnx_session.hpp"
 #include "ocr/pixel_budget.hpp"
+#include "ocr/text_lines.hpp"
 #include "platform/os_error.hpp"
 #include "platform/whole_file.hpp"
 
@@ -166,25 +168,13 @@ struct RecognitionInputs {
   bool classified_upside_down = false;
 };
 
-// The input tensors for the recogniser: the decoded image is released as soon as they are built,
-// so the (long) recognition itself holds none of the budget.
-std::expected<RecognitionInputs, std::string> prepare_recognition(LockedSession& classifier,
-                                                                  std::string_view image_base64) {
-  auto bytes = common::decode_base64(image_base64);
-  if (!bytes) return std::unexpected("Base64デコードに失敗: " + bytes.error());
-  // The header's size, reserved before decoding; an image beyond kMaxImagePixels is refused by
-  // the decoder without taking anything, and bytes that are no PNG fail there too.
-  const auto declared = declared_size(*bytes);
-  const std::uint64_t pixels =
-      declared ? std::uint64_t{declared->first} * declared->second : std::uint64_t{0};
-  PixelBudget::Lease lease =
-      decoding_budget().reserve(pixels <= kMaxImagePixels ? pixels : std::uint64_t{0});
-  auto image = decode_image(*bytes);
-  if (!image) return std::unexpected("画像ロード失敗: " + image.error());
-  const std::uint32_t w = image->width;
-  const std::uint32_t h = image->height;
+// The input tensors for the recogniser for one line of text.
+std::expected<RecognitionInputs, std::string> prepare_line(LockedSession& classifier,
+                                                           const Image& image) {
+  const std::uint32_t w = image.width;
+  const std::uint32_t h = image.height;
 
-  auto cls_input = image_tensor(*image, kClassifierWidth);
+  auto cls_input = image_tensor(image, kClassifierWidth);
   if (!cls_input) return std::unexpected("CLS Tensor作成エラー: " + cls_input.error());
   const bool upside_down = classified_upside_down(classifier, std::move(*cls_input));
 
@@ -196,9 +186,9 @@ std::expected<RecognitionInputs, std::string> prepare_recognition(LockedSession&
         "REC Tensor作成エラー: recognition width {} of a {} x {} image exceeds {} columns", width,
         w, h, kMaxRecognitionWidth));
   }
-  auto as_given = image_tensor(*image, width);
+  auto as_given = image_tensor(image, width);
   if (!as_given) return std::unexpected("REC Tensor作成エラー: " + as_given.error());
-  auto turned = image_tensor(rotate_180(*image), width);
+  auto turned = image_tensor(rotate_180(image), width);
   if (!turned) return std::unexpected("REC Tensor作成エラー: " + turned.error());
   if (!upside_down) {
     return RecognitionInputs{.first = std::move(*as_given), .other_way = std::move(*turned)};
@@ -208,22 +198,66 @@ std::expected<RecognitionInputs, std::string> prepare_recognition(LockedSession&
                            .classified_upside_down = true};
 }
 
+// The input tensors for every line of text the image holds: the decoded image is released as
+// soon as they are built, so the (long) recognition itself holds none of the budget.
+std::expected<std::vector<RecognitionInputs>, std::string> prepare_recognition(
+    LockedSession& classifier, std::string_view image_base64) {
+  auto bytes = common::decode_base64(image_base64);
+  if (!bytes) return std::unexpected("Base64デコードに失敗: " + bytes.error());
+  // The header's size, reserved before decoding; an image beyond kMaxImagePixels is refused by
+  // the decoder without taking anything, and bytes that are no PNG fail there too.
+  const auto declared = declared_size(*bytes);
+  const std::uint64_t pixels =
+      declared ? std::uint64_t{declared->first} * declared->second : std::uint64_t{0};
+  PixelBudget::Lease lease =
+      decoding_budget().reserve(pixels <= kMaxImagePixels ? pixels : std::uint64_t{0});
+  auto image = decode_image(*bytes);
+  if (!image) return std::unexpected("画像ロード失敗: " + image.error());
+
+  // The tallest line first: it is most often the number (recognize_image stops at a reading
+  // that fits the rules).
+  std::vector<Image> line_images = text_line_images(*image);
+  std::ranges::stable_sort(line_images,
+                           [](const Image& a, const Image& b) { return a.height > b.height; });
+  std::vector<RecognitionInputs> lines;
+  for (const Image& line : line_images) {
+    auto inputs = prepare_line(classifier, line);
+    if (!inputs) return std::unexpected(inputs.error());
+    lines.push_back(std::move(*inputs));
+  }
+  return lines;
+}
+
+float finite_confidence(const Recognition& r) {
+  return std::isfinite(r.confidence) ? r.confidence : 0.0f;
+}
+
+Recognition read_line(LockedSession& recogniser, RecognitionInputs& inputs,
+                      const Dictionary& dictionary) {
+  Recognition result = recognise(recogniser, std::move(inputs.first), dictionary);
+  if (inputs.classified_upside_down || finite_confidence(result) < kWeakReadingConfidence) {
+    Recognition other = recognise(recogniser, std::move(inputs.other_way), dictionary);
+    if (finite_confidence(other) > finite_confidence(result)) result = std::move(other);
+  }
+  result.confidence = finite_confidence(result);
+  return result;
+}
+
 std::expected<Recognition, std::string> recognize_image(LockedSession& classifier,
                                                         LockedSession& recogniser,
                                                         const Dictionary& dictionary,
-                                                        std::string_view image_base64) {
-  auto inputs = prepare_recognition(classifier, image_base64);
-  if (!inputs) return std::unexpected(inputs.error());
-  const auto confidence = [](const Recognition& r) {
-    return std::isfinite(r.confidence) ? r.confidence : 0.0f;
-  };
-  Recognition result = recognise(recogniser, std::move(inputs->first), dictionary);
-  if (inputs->classified_upside_down || confidence(result) < kWeakReadingConfidence) {
-    Recognition other = recognise(recogniser, std::move(inputs->other_way), dictionary);
-    if (confidence(other) > confidence(result)) result = std::move(other);
+                                                        std::string_view image_base64,
+                                                        const ReadingFits& fits) {
+  auto lines = prepare_recognition(classifier, image_base64);
+  if (!lines) return std::unexpected(lines.error());
+  std::vector<Recognition> readings;
+  readings.reserve(lines->size());
+  for (RecognitionInputs& line : *lines) {
+    readings.push_back(read_line(recogniser, line, dictionary));
+    const std::string& text = readings.back().text;
+    if (fits && !text.empty() && fits(text)) break;  // the other lines need no reading
   }
-  result.confidence = confidence(result);
-  return result;
+  return choose_line_reading(readings, fits);
 }
 
 }  // namespace
@@ -265,7 +299,8 @@ bool is_upside_down(std::span<const float> scores, std::size_t dimensions) {
 }
 
 std::expected<Recognition, std::string> ocr_recognize(const Resources& resources,
-                                                      std::string_view image_base64) {
+                                                      std::string_view image_base64,
+                                                      const ReadingFits& fits) {
   auto classifier = session(resources, cls_session, kClassifierModel, "CLS");
   if (!classifier) return std::unexpected(classifier.error());
   auto recogniser = session(resources, rec_session, kRecogniserModel, "REC");
@@ -273,15 +308,16 @@ std::expected<Recognition, std::string> ocr_recognize(const Resources& resources
   auto characters = dictionary(resources);
   if (!characters) return std::unexpected(characters.error());
   try {
-    return recognize_image(**classifier, **recogniser, **characters, image_base64);
+    return recognize_image(**classifier, **recogniser, **characters, image_base64, fits);
   } catch (const std::exception& e) {
     // Only allocation can still throw here (decoding an enormous image).
     return std::unexpected("画像ロード失敗: " + std::string(e.what()));
   }
 }
 
-Recognition ocr_batch_item(const Resources& resources, std::string_view image_base64) {
-  auto result = ocr_recognize(resources, image_base64);
+Recognition ocr_batch_item(const Resources& resources, std::string_view image_base64,
+                           const ReadingFits& fits) {
+  auto result = ocr_recognize(resources, image_base64, fits);
   if (result) return *result;
   log::warn(kLogTarget, "OCRバッチ処理で個別エラー: " + result.error());
   return {};

@@ -11,6 +11,7 @@
 
 #include "ocr/ctc_decode.hpp"
 #include "ocr/resources.hpp"
+#include "ocr/text_lines.hpp"
 
 namespace mervane::ocr {
 
@@ -27,13 +28,17 @@ std::expected<std::filesystem::path, std::string> find_paddleocr_file(const Reso
 bool check_ocr_models(const Resources& resources);
 
 // Recognises the text of one Base64-encoded image. Safe to call from several threads at once;
-// each model runs for one caller at a time. Errors are the texts shown to the user.
+// each model runs for one caller at a time. Errors are the texts shown to the user. An image
+// that holds several lines of text has them read tallest first, up to the first reading that
+// `fits` accepts; choose_line_reading picks among the readings made.
 std::expected<Recognition, std::string> ocr_recognize(const Resources& resources,
-                                                      std::string_view image_base64);
+                                                      std::string_view image_base64,
+                                                      const ReadingFits& fits = {});
 
 // ocr_recognize for one image of a batch: an error is logged as a warning and gives the empty
 // text with confidence 0, so one bad image never fails the batch.
-Recognition ocr_batch_item(const Resources& resources, std::string_view image_base64);
+Recognition ocr_batch_item(const Resources& resources, std::string_view image_base64,
+                           const ReadingFits& fits = {});
 
 // The width of the recogniser's input for a w x h image at height 48: (48 / h) * w in 32-bit
 // floats, truncated, at least 32 columns.

@@ -6,17 +6,21 @@
 #include "common/base64.hpp"
 #include "correction/correct_text.hpp"
 #include "ocr/ocr_engine.hpp"
+#include "sort/rule_match.hpp"
 
 namespace mervane::ocr::eval {
 
 EvalReport evaluate(const Resources& resources, const std::vector<EvalCrop>& crops) {
   const auto rules = eval_rules();
+  const ReadingFits fits = [&](std::string_view text) {
+    return sort::match_rule(text, rules).matched;
+  };
   EvalReport report;
   std::vector<double> times;
   for (const EvalCrop& crop : crops) {
     const std::string base64 = common::encode_base64(crop.png);
     const auto start = std::chrono::steady_clock::now();
-    const auto recognised = ocr_recognize(resources, base64);
+    const auto recognised = ocr_recognize(resources, base64, fits);
     const auto stop = std::chrono::steady_clock::now();
     CropResult result;
     result.milliseconds = std::chrono::duration<double, std::milli>(stop - start).count();

@@ -269,6 +269,45 @@ std::vector<config::SortRule> eval_rules() {
   return rules;
 }
 
+std::vector<std::uint8_t> draw_crop(const CropDrawing& drawing) {
+  constexpr const char* kFamily = "DejaVu Sans";
+  require_font(kFamily);
+  Surface scratch(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
+  Cairo measure(cairo_create(scratch.get()));
+  Layout number = text_layout(measure.get(), drawing.text, kFamily, drawing.text_height);
+  PangoRectangle ink, logical;
+  pango_layout_get_pixel_extents(number.get(), &ink, &logical);
+  const int width = ink.width + 2 * drawing.margin_x;
+  const int height = ink.height + 2 * drawing.margin_y;
+
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  Cairo cr(cairo_create(surface.get()));
+  cairo_set_source_rgb(cr.get(), 1, 1, 1);
+  cairo_paint(cr.get());
+  cairo_set_source_rgb(cr.get(), 0, 0, 0);
+  if (drawing.frame_inset >= 0) {
+    const double inset = drawing.frame_inset + 0.5;  // a one-pixel line on whole pixels
+    cairo_set_line_width(cr.get(), 1.0);
+    cairo_rectangle(cr.get(), inset, inset, width - 2 * inset, height - 2 * inset);
+    cairo_stroke(cr.get());
+  }
+  cairo_move_to(cr.get(), drawing.margin_x - ink.x, drawing.margin_y - ink.y);
+  pango_cairo_show_layout(cr.get(), number.get());
+  if (!drawing.label.empty()) {
+    Layout label =
+        text_layout(cr.get(), drawing.label, kFamily, std::max(10, drawing.text_height / 3));
+    PangoRectangle label_ink, label_logical;
+    pango_layout_get_pixel_extents(label.get(), &label_ink, &label_logical);
+    const int gap = std::max(2, drawing.text_height / 6);
+    cairo_move_to(cr.get(), drawing.margin_x - label_ink.x,
+                  drawing.margin_y - gap - label_ink.height - label_ink.y);
+    pango_cairo_show_layout(cr.get(), label.get());
+  }
+  std::vector<std::uint8_t> png;
+  cairo_surface_write_to_png_stream(surface.get(), append_png, &png);
+  return png;
+}
+
 std::vector<EvalCrop> make_eval_set(std::size_t count) {
   for (const char* family : kFonts) require_font(family);
   std::vector<EvalCrop> crops;

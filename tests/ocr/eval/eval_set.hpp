@@ -36,6 +36,18 @@ struct EvalCrop {
 // The sort rules of the disciplines the set's numbers belong to; every number matches one.
 std::vector<config::SortRule> eval_rules();
 
+// One crop drawn to order, as a test's fixture: `text` in DejaVu Sans at `text_height` pixels with
+// `margin_x` and `margin_y` pixels of paper between its ink and the crop's edges.
+struct CropDrawing {
+  std::string text;
+  int text_height = 32;
+  int margin_x = 12;
+  int margin_y = 8;
+  int frame_inset = -1;  // a cell's frame this many pixels inside the edges; none when negative
+  std::string label;     // a small line above the number ("DWG NO."), inside the margin above
+};
+std::vector<std::uint8_t> draw_crop(const CropDrawing& drawing);
+
 // `count` crops; crop i is the same in every call. Fails (throws std::runtime_error) when a font
 // family is not installed, since a silent fallback font would measure something else.
 std::vector<EvalCrop> make_eval_set(std::size_t count);

@@ -8,12 +8,12 @@ namespace mervane::ocr::eval {
 namespace {
 
 TEST(OcrEvaluation, TheShippedModelsReadASliceOfTheSetAsWellAsMeasured) {
-  // 60 crops cover every font, every height and every category. The shipped models read 39 of
-  // them exactly (34 when a weak reading of a crop the classifier keeps upright is not tried
-  // turned, 30 when a crop the classifier finds upside down is read only turned; bench/README.md's
-  // tables have the whole set); the floor leaves room for small changes of the runtime and
-  // catches a model, dictionary or preparation change that breaks reading, and a crop read one
-  // way only.
+  // 60 crops cover every font, every height and every category. The shipped models read 56 of
+  // them exactly (39 when the whole rectangle is read as one line, without looking for the text
+  // in it first; 34 when, moreover, a weak reading of a crop the classifier keeps upright is not
+  // tried turned; bench/README.md's tables have the whole set); the floor leaves room for small
+  // changes of the runtime and catches a model, dictionary or preparation change that breaks
+  // reading, a rectangle read whole again, and a crop read one way only.
   const auto crops = make_eval_set(60);
   const EvalReport report = evaluate(Resources{}, crops);
   std::string misses;
@@ -24,7 +24,7 @@ TEST(OcrEvaluation, TheShippedModelsReadASliceOfTheSetAsWellAsMeasured) {
                 report.results[i].corrected + "\"";
     }
   }
-  EXPECT_GE(report.all.exact, 36u) << misses;
+  EXPECT_GE(report.all.exact, 53u) << misses;
   for (unsigned c = 0; c < kCategoryCount; ++c) {
     EXPECT_GT(report.by_category[c].crops, 0u) << category_name(c);
   }
