@@ -2,6 +2,8 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
 import { listenForStartupFile } from "./lib/startupFile";
+import "@fontsource-variable/noto-sans-jp";
+import "@fontsource-variable/jetbrains-mono";
 import "./styles.css";
 
 listenForStartupFile();

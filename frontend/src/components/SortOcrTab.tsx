@@ -67,10 +67,7 @@ export function SortOcrTab({
     // Stacked, the preview keeps its 45 % of the height however many rules there are: the editor
     // takes the rest and scrolls.
     <div className="flex h-full min-h-[600px] flex-col gap-4 min-[1280px]:flex-row">
-      <div
-        className="h-[45%] min-h-0 min-w-0 shrink-0 min-[1280px]:h-full min-[1280px]:flex-1"
-        data-testid="region-preview-area"
-      >
+      <div className="h-[45%] min-h-0 min-w-0 shrink-0 min-[1280px]:h-full min-[1280px]:flex-1">
         {pages.length === 0 ? (
           <div className="flex h-full items-center justify-center rounded-md border border-dashed border-border text-sm text-muted-foreground">
             PDFを開いてからOCR設定をテストできます
