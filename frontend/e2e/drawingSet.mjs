@@ -91,6 +91,15 @@ export function writeDrawingSet(
   objects[catalog - 1] = `<< /Type /Catalog /Pages ${pagesId} 0 R >>`;
   objects[pagesId - 1] = `<< /Type /Pages /Kids [${kids.map((id) => `${id} 0 R`).join(" ")}] /Count ${kids.length} >>`;
 
+  return writePdf(path, objects, catalog);
+}
+
+/**
+ * Writes a PDF of `objects` (object i + 1 is `objects[i]`; latin1 text, so a stream may carry any
+ * bytes as `buffer.toString("latin1")`) whose catalog is object `catalog`, with its cross-reference
+ * table.
+ */
+export function writePdf(path, objects, catalog) {
   const parts = ["%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"];
   let offset = Buffer.byteLength(parts[0], "latin1");
   const offsets = [];

@@ -1,0 +1,84 @@
+// What the page draws of a sheet with soft-masked images, a luminosity soft mask, blend modes,
+// patterns and a JPEG 2000 image, compared tile by tile with poppler's render of the same sheet:
+// the thumbnail, the preview's high-resolution render and the OCR crop each take their own road.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { build } from "esbuild";
+import { SHEET_SIZE, TILES, writeEffectSheet } from "./effectSheet.mjs";
+import { acceptTerms, openSession } from "./harness.mjs";
+
+let dir;
+let sheet;
+before(() => {
+  dir = mkdtempSync(join(tmpdir(), "mervane-rendering-"));
+  sheet = writeEffectSheet(dir);
+});
+after(() => rmSync(dir, { recursive: true, force: true }));
+
+/** Poppler's render of the sheet at `scale` (72 dpi is scale 1) as a PNG data URL. */
+function reference(scale) {
+  const base = join(dir, `poppler-${scale}`);
+  execFileSync("pdftoppm", ["-png", "-singlefile", "-r", String(72 * scale), sheet, base]);
+  return `data:image/png;base64,${readFileSync(`${base}.png`).toString("base64")}`;
+}
+
+describe("rendering", () => {
+  it("thumbnail, preview and OCR crop draw masks, blend modes, patterns and JPEG 2000 images as poppler does", async () => {
+    const session = await openSession();
+    try {
+      const { page } = session;
+      const bundle = await build({
+        entryPoints: [join(import.meta.dirname, "pageRenders.mjs")],
+        bundle: true,
+        format: "esm",
+        write: false,
+        logLevel: "silent",
+      });
+      await page.route("**/__e2e/pageRenders.js", (route) =>
+        route.fulfill({ contentType: "text/javascript", body: bundle.outputFiles[0].text }),
+      );
+      await session.open();
+      await acceptTerms(page);
+      await session.emit("open-file-from-args", sheet);
+      await page.getByText("effects.pdf を読み込みました（1ページ）").waitFor({ timeout: 30_000 });
+
+      const thumbnail = await page.locator('img[alt="ページ 1"]').evaluate(async (img) => {
+        await img.decode();
+        const canvas = document.createElement("canvas");
+        canvas.width = img.naturalWidth;
+        canvas.height = img.naturalHeight;
+        canvas.getContext("2d").drawImage(img, 0, 0);
+        return canvas.toDataURL("image/png");
+      });
+      const { preview, crop } = await page.evaluate(
+        async (path) => (await import("/__e2e/pageRenders.js")).pageRenders(path),
+        sheet,
+      );
+      const roads = [
+        ["thumbnail", thumbnail, 1.5],
+        ["preview", preview, 2],
+        ["OCR crop", crop, 1],
+      ];
+      for (const [road, image, scale] of roads) {
+        const result = await page.evaluate(
+          async ([url, referenceUrl]) => (await import("/__e2e/pageRenders.js")).compareTiles(url, referenceUrl, 3, 2),
+          [image, reference(scale)],
+        );
+        assert.ok(result.tiles, `${road}: sizes ${JSON.stringify(result.size)} for ${SHEET_SIZE} at ${scale}`);
+        result.tiles.forEach(({ mean, far }, i) => {
+          const at = `${road}, ${TILES[i]}: mean difference ${mean.toFixed(2)}, ${(100 * far).toFixed(2)} % far off`;
+          // Anti-aliased edges and JPEG thumbnails differ a little; a lost mask or effect differs
+          // over most of the tile.
+          assert.ok(mean < 8 && far < 0.05, at);
+        });
+      }
+      assert.deepEqual(session.consoleErrors, []);
+    } finally {
+      await session.close();
+    }
+  });
+});
