@@ -55,19 +55,29 @@ std::expected<std::optional<std::string>, std::string> read_optional(const nlohm
 
 constexpr auto read_optional_text = read_optional<read_text>;
 
-// The system takes a path up to its first NUL: "three.pdf\0.evil" would name three.pdf.
-std::expected<void, std::string> check_path(const std::string& path) {
-  if (path.find('\0') == std::string::npos) return {};
-  return std::unexpected(
-      config::invalid_value(config::JsonToken::of_string(path), "a path without NUL characters"));
+// The system takes a path up to its first NUL: "three.pdf\0.evil" would name three.pdf. qpdf does
+// the same with a password: "x\0y" would protect a file with "x".
+std::expected<void, std::string> check_no_nul(const std::string& text, std::string_view what) {
+  if (text.find('\0') == std::string::npos) return {};
+  return std::unexpected(config::invalid_value(config::JsonToken::of_string(text),
+                                               std::string(what) + " without NUL characters"));
 }
 
-std::expected<std::string, std::string> read_path(const nlohmann::json& value) {
+std::expected<void, std::string> check_path(const std::string& path) {
+  return check_no_nul(path, "a path");
+}
+
+template <const char* what>
+std::expected<std::string, std::string> read_without_nul(const nlohmann::json& value) {
   auto text = read_text(value);
   if (!text) return text;
-  if (auto checked = check_path(*text); !checked) return std::unexpected(checked.error());
+  if (auto checked = check_no_nul(*text, what); !checked) return std::unexpected(checked.error());
   return text;
 }
+
+constexpr char kPath[] = "a path";
+constexpr char kPassword[] = "a password";
+constexpr auto read_path = read_without_nul<kPath>;
 
 std::expected<std::vector<config::PageSource>, std::string> read_page_sources(
     const nlohmann::json& value) {
@@ -126,6 +136,8 @@ Read read_value(ArgKind kind, const nlohmann::json& value) {
       return wrap(read_path(value));
     case ArgKind::optional_path:
       return wrap(read_optional<read_path>(value));
+    case ArgKind::password:
+      return wrap(read_without_nul<kPassword>(value));
     case ArgKind::config:
       return wrap(config::read_config_value(value));
     case ArgKind::page_sources:

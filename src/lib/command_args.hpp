@@ -24,6 +24,7 @@ enum class ArgKind {
   optional_text,     // std::optional<std::string>: absent or null reads as none
   path,              // std::string without NUL, which would cut the path short in every system call
   optional_path,     // std::optional<std::string>, the same as a path when given
+  password,          // std::string without NUL, which qpdf would take as the password's end
   config,            // config::AppConfig, object or array form
   page_sources,      // std::vector<config::PageSource>, each file_path read as a path
   text_list,         // std::vector<std::string>

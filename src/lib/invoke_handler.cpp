@@ -28,7 +28,7 @@ struct Command {
 
 constexpr ArgSpec kPath[] = {{"path", path}};
 constexpr ArgSpec kRefresh[] = {{"oldPath", optional_path}, {"newPath", path}};
-constexpr ArgSpec kPdfPassword[] = {{"pdfPath", path}, {"password", text}};
+constexpr ArgSpec kPdfPassword[] = {{"pdfPath", path}, {"password", password}};
 constexpr ArgSpec kExport[] = {{"pageSources", page_sources}, {"outputPath", path}};
 constexpr ArgSpec kOverwrite[] = {{"originalPath", path}, {"pageSources", page_sources}};
 constexpr ArgSpec kImage[] = {{"imageBase64", text}};

@@ -45,6 +45,10 @@ std::expected<void, std::string> overwrite_with_backup(
 
   struct stat target_info {};
   const bool target_exists = ::stat(target_path.c_str(), &target_info) == 0;
+  // A target that will be refused gets no backup either: the user's folder changes not at all.
+  if (auto replaceable = platform::check_replaceable(target_path); !replaceable) {
+    return std::unexpected(overwrite_failure_text(replaceable.error()));
+  }
 
   if (backup_on_overwrite() && target_exists) {
     // Written beside the backup and renamed over it: a kill or a full disk leaves the previous
@@ -52,8 +56,10 @@ std::expected<void, std::string> overwrite_with_backup(
     const std::string backup = target_path + ".bak";
     // A first backup takes the target's permission bits, writable by its owner so that the
     // next backup may replace it.
+    // A link planted at the backup's name is replaced, never written through.
     platform::ReplaceOptions options;
     options.new_file_mode = (target_info.st_mode & 0777) | S_IWUSR;
+    options.follow_links = false;
     if (auto copied = platform::replace_file_with_copy(backup, target_path, options); !copied) {
       return std::unexpected("バックアップの作成に失敗: " + copied.error().text());
     }

@@ -1,8 +1,10 @@
 // Saving over the PDF file that the user opened: an optional ".bak" copy of the old file first,
 // then the new document is assembled into a temporary file beside the target and put in its place
 // in one step, so the target is always either the old file or the new one, never a part of either.
-// The backup is replaced the same way. No temporary file outlives a failed call; those of a
-// process killed while saving are removed by the next overwrite in the folder.
+// The backup is replaced the same way; a link found at the backup's name is replaced itself, never
+// written through, and a target that cannot be replaced gets no backup. No temporary file outlives
+// a failed call; those of a process killed while saving are removed by the next overwrite in the
+// folder.
 #pragma once
 
 #include <expected>

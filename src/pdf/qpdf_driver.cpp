@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
 #include "common/utf8.hpp"
+#include "pdf/overwrite_with_backup.hpp"
 #include "platform/executable.hpp"
+#include "platform/file_replacement.hpp"
 #include "platform/folders.hpp"
 #include "platform/os_error.hpp"
 #include "platform/unique_fd.hpp"
@@ -85,18 +88,29 @@ struct Ended {
   std::string err;
 };
 
-// Runs qpdf with `job` and waits for its end within the time limit.
-std::expected<Ended, QpdfError> run_job(const std::string& tool, const nlohmann::json& job,
-                                        const QpdfLimits& limits) {
+// The size of the file at `path` (links followed); 0 when it cannot be looked at, which qpdf then
+// reports in its own words.
+std::uint64_t size_of(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// Runs qpdf with `job` on `pdf_path` and waits for its end within the time limit for that file.
+std::expected<Ended, QpdfError> run_job(const std::string& tool, const std::string& pdf_path,
+                                        const nlohmann::json& job, const QpdfLimits& limits) {
+  const auto time_limit = limits.time_limit_for(size_of(pdf_path));
   auto input = job_file(job);
   if (!input) return std::unexpected(input.error());
   auto child = platform::ChildProcess::start(tool, {"--job-json-file=/dev/stdin"},
                                              {.standard_input = input->get()});
   if (!child) return std::unexpected(error_of(Kind::start_failed, child.error()));
   input->reset();
-  auto ended = child->wait_with_output(limits.time_limit);
+  auto ended = child->wait_with_output(time_limit);
   if (!ended) return std::unexpected(error_of(Kind::wait_failed, ended.error()));
-  if (ended->timed_out) return std::unexpected(error_of(Kind::timed_out));
+  if (ended->timed_out) {
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(time_limit).count();
+    return std::unexpected(error_of(Kind::timed_out, std::to_string(seconds)));
+  }
   return Ended{ended->exit_code, std::move(ended->err)};
 }
 
@@ -114,7 +128,7 @@ std::string qpdf_error_text(const QpdfError& error) {
     case Kind::wait_failed:
       return "qpdfの待機に失敗: " + error.detail;
     case Kind::timed_out:
-      return "qpdfがタイムアウトしました（30秒）";
+      return "qpdfがタイムアウトしました（" + error.detail + "秒）";
     case Kind::encrypt_failed: {
       const std::string code =
           error.exit_code ? "Some(" + std::to_string(*error.exit_code) + ")" : "None";
@@ -122,8 +136,14 @@ std::string qpdf_error_text(const QpdfError& error) {
     }
     case Kind::read_failed:
       return "復号ファイルの読み込みに失敗: " + error.detail;
+    case Kind::replace_failed:
+      return error.detail;
   }
   return error.detail;
+}
+
+std::chrono::milliseconds QpdfLimits::time_limit_for(std::uint64_t file_size) const {
+  return floor + std::chrono::seconds(file_size / std::max<std::uint64_t>(bytes_per_second, 1));
 }
 
 ResourceDir executable_resource_dir() {
@@ -152,23 +172,21 @@ std::expected<std::vector<std::uint8_t>, QpdfError> qpdf_decrypt(const ResourceD
   if (!input) return std::unexpected(input.error());
   auto folder = platform::private_temp_dir();
   if (!folder) return std::unexpected(error_of(Kind::start_failed, folder.error()));
-  const std::string output =
-      (*folder / ("mervane_decrypt_" + std::to_string(platform::process_id()) + ".pdf")).string();
-
-  // Created here, readable by this user only; qpdf writes into it and keeps the mode.
-  ::unlink(output.c_str());
-  if (!platform::UniqueFd(
-          ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600))) {
-    return std::unexpected(error_of(Kind::start_failed, platform::os_error_text(errno)));
-  }
-  struct RemoveOutput {
-    const std::string& path;
-    ~RemoveOutput() { ::unlink(path.c_str()); }
-  } remove_output{output};
+  // The unprotected copy is made as a replacement that is never committed: a new file readable by
+  // this user only, named "mervane_decrypt_<pid>.pdf" (no link planted at that name is followed),
+  // removed on every way out of this call; making it removes the copies of processes that ended
+  // without removing theirs.
+  platform::ReplaceOptions copy_options;
+  copy_options.new_file_mode = 0600;
+  copy_options.temp_prefix = "mervane_decrypt_";
+  copy_options.temp_suffix = ".pdf";
+  auto copy = platform::FileReplacement::begin(*folder / "mervane_decrypt.pdf", copy_options);
+  if (!copy) return std::unexpected(error_of(Kind::start_failed, copy.error().text()));
+  const std::string output = copy->temp_path().string();
 
   const nlohmann::json job = {
       {"inputFile", *input}, {"password", password}, {"decrypt", ""}, {"outputFile", output}};
-  auto ended = run_job(*tool, job, limits);
+  auto ended = run_job(*tool, *input, job, limits);
   if (!ended) return std::unexpected(ended.error());
   if (ended->exit_code != 0) {
     return std::unexpected(
@@ -186,18 +204,30 @@ std::expected<void, QpdfError> qpdf_encrypt(const ResourceDir& resources,
   if (!tool) return std::unexpected(tool.error());
   auto input = input_path(pdf_path);
   if (!input) return std::unexpected(input.error());
+  // The file is checked (a regular file that may be written) before qpdf runs.
+  auto protected_file = platform::FileReplacement::begin(*input);
+  if (!protected_file) {
+    return std::unexpected(
+        error_of(Kind::replace_failed, overwrite_failure_text(protected_file.error())));
+  }
   const nlohmann::json job = {{"inputFile", *input},
-                              {"replaceInput", ""},
+                              {"outputFile", protected_file->temp_path().string()},
                               {"encrypt",
                                {{"userPassword", password},
                                 {"ownerPassword", password},
                                 {"256bit", nlohmann::json::object()}}}};
-  auto ended = run_job(*tool, job, limits);
+  auto ended = run_job(*tool, *input, job, limits);
   if (!ended) return std::unexpected(ended.error());
-  if (ended->exit_code == 0) return {};
-  // qpdf's own words only when they are text.
-  const std::string text = common::is_valid_utf8(ended->err) ? trim(ended->err) : std::string();
-  return std::unexpected(error_of(Kind::encrypt_failed, text, ended->exit_code));
+  if (ended->exit_code != 0) {
+    // qpdf's own words only when they are text.
+    const std::string text = common::is_valid_utf8(ended->err) ? trim(ended->err) : std::string();
+    return std::unexpected(error_of(Kind::encrypt_failed, text, ended->exit_code));
+  }
+  if (auto committed = protected_file->commit(); !committed) {
+    return std::unexpected(
+        error_of(Kind::replace_failed, overwrite_failure_text(committed.error())));
+  }
+  return {};
 }
 
 }  // namespace mervane::pdf

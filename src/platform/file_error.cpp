@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/os_error.hpp"
 
@@ -26,12 +27,17 @@ FileError file_error(int code) {
       return {FileErrorKind::permission_denied, code};
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return {FileErrorKind::no_space, code};
     case EISDIR:
       return {FileErrorKind::not_regular_file, code};
     default:
       return {FileErrorKind::other, code};
   }
+}
+
+void fail_writes_past_the_file_size_limit() {
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 FileError not_regular_file_error() {

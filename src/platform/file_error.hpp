@@ -13,7 +13,7 @@ namespace mervane::platform {
 enum class FileErrorKind {
   not_found,
   permission_denied,  // also a read-only file or file system, or a file in use
-  no_space,           // the disk or the user's quota is full
+  no_space,           // the disk or the user's quota is full, or the file-size limit is reached
   not_regular_file,   // a folder, pipe, socket or device where a file was expected
   other,
 };
@@ -30,6 +30,11 @@ struct FileError {
 
 // The error for the system's error number `code`, of the kind that number belongs to.
 FileError file_error(int code);
+
+// Makes a write past the process's file-size limit (`ulimit -f`) fail with EFBIG, reported like a
+// full disk, instead of ending the process with SIGXFSZ and losing the user's unsaved work. Called
+// once at start-up; programs started later inherit it.
+void fail_writes_past_the_file_size_limit();
 
 // The refusal of something that exists but is not a regular file.
 FileError not_regular_file_error();

@@ -105,24 +105,43 @@ void sync_folder(const fs::path& folder) {
   if (fd) (void)::fsync(fd.get());
 }
 
+// Checks an existing target, whose information (links followed) is `info`.
+std::expected<void, FileError> check_existing(const fs::path& target, const struct stat& info) {
+  // A pipe or a device would be swapped for a plain file by the rename.
+  if (auto refused = refusal_of_file_type(info.st_mode)) return std::unexpected(*refused);
+  // The rename would get past a read-only file; the user marked it so to keep it. A file that
+  // nobody may write binds the superuser too.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return failure(errno);
+  if ((info.st_mode & 0222) == 0) return failure(EACCES);
+  return {};
+}
+
 }  // namespace
+
+std::expected<void, FileError> check_replaceable(const fs::path& target) {
+  const fs::path followed = follow_links(target);
+  struct stat info {};
+  if (::stat(followed.c_str(), &info) == 0) return check_existing(followed, info);
+  if (errno != ENOENT) return failure(errno);
+  return {};
+}
 
 std::expected<FileReplacement, FileError> FileReplacement::begin(const fs::path& path,
                                                                  const ReplaceOptions& options) {
   FileReplacement replacement;
-  replacement.target_ = follow_links(path);
+  replacement.target_ = options.follow_links ? follow_links(path) : path;
   const fs::path& target = replacement.target_;
 
   struct stat info {};
-  if (::stat(target.c_str(), &info) == 0) {
-    // A pipe or a device would be swapped for a plain file by the rename.
-    if (auto refused = refusal_of_file_type(info.st_mode)) return std::unexpected(*refused);
-    // The rename would get past a read-only file; the user marked it so to keep it. A file that
-    // nobody may write binds the superuser too.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return failure(errno);
-    if ((info.st_mode & 0222) == 0) return failure(EACCES);
+  // A link that is not followed is replaced like a file that is not there.
+  const int looked =
+      options.follow_links ? ::stat(target.c_str(), &info) : ::lstat(target.c_str(), &info);
+  if (looked == 0 && !S_ISLNK(info.st_mode)) {
+    if (auto refused = check_existing(target, info); !refused) {
+      return std::unexpected(refused.error());
+    }
     replacement.kept_mode_ = info.st_mode & 07777;
-  } else if (errno != ENOENT) {
+  } else if (looked != 0 && errno != ENOENT) {
     return failure(errno);
   }
 

@@ -30,16 +30,25 @@ struct ReplaceOptions {
   // the next replacement of that form in the folder begins.
   std::string temp_prefix;
   std::string temp_suffix;
+  // Whether a target that is a symbolic link stands for the file it names (which is then
+  // replaced, the link staying) or for itself (the link is replaced by the new file and what it
+  // names stays untouched). A file of our own beside the user's, such as a backup, is the latter:
+  // anyone who may write the folder could have planted the link.
+  bool follow_links = true;
 };
+
+// Whether `target` may be replaced: refuses what begin() refuses (a target that exists but is not
+// a regular file, or that may not be written), links followed. A target that does not exist may.
+std::expected<void, FileError> check_replaceable(const std::filesystem::path& target);
 
 // One replacement under way. Whatever happens, the temporary file is gone once the object is
 // destroyed without a successful commit().
 class FileReplacement {
  public:
-  // Follows symbolic links to the file they name (the links stay). Refuses a target that exists
-  // but is not a regular file (not_regular_file; a folder with the system's EISDIR) or that this
-  // user may not write, or that nobody may write (permission_denied), then creates the temporary
-  // file.
+  // Follows symbolic links to the file they name (the links stay) unless the options say
+  // otherwise. Refuses a target that exists but is not a regular file (not_regular_file; a folder
+  // with the system's EISDIR) or that this user may not write, or that nobody may write
+  // (permission_denied), then creates the temporary file.
   static std::expected<FileReplacement, FileError> begin(const std::filesystem::path& target,
                                                          const ReplaceOptions& options = {});
 

@@ -12,6 +12,7 @@
 #include "crash/panic.hpp"
 #include "lib/invoke_handler.hpp"
 #include "lib/update_commands.hpp"
+#include "platform/file_error.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/webview_app.hpp"
 #include "startup/crash_reporting.hpp"
@@ -85,6 +86,7 @@ void run() {
   // Remembered now: once an update replaced the application folder, this process's own file is
   // gone.
   updater::running_application();
+  platform::fail_writes_past_the_file_size_limit();
 
   // Steps 1-4: crash reporting and the fatal-error hook (see crash_reporting.hpp).
   start_crash_reporting();

@@ -1,6 +1,7 @@
 // The PDF, OCR and rule commands as the page reaches them: command name and JSON arguments in,
 // JSON reply out, through the test host that runs the window's dispatcher.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "common/base64.hpp"
 #include "lib/ocr_commands.hpp"
 #include "lib/pdf_commands.hpp"
+#include "testhost_process.hpp"
 #include "testhost_suite.hpp"
 
 namespace {
@@ -194,6 +196,51 @@ TEST(PdfCacheLock, PoisonedLockRefusesEveryCacheCommand) {
   EXPECT_EQ(lib::overwrite_pdf(file, sources, cache).error(), refused);
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(pdft::read_file(file), original);
+}
+
+TEST(FileSizeLimit, AWritePastTheLimitFailsItsCommandAndTheApplicationLivesOn) {
+  // The host inherits a file-size limit of 64 KiB; this process keeps its own.
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &own), 0);
+  const rlimit small{64 * 1024, own.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::optional<mervane::testing::TestHostProcess> host;
+  try {
+    host.emplace();
+  } catch (...) {
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &own), 0);
+  ASSERT_TRUE(host);
+
+  pdft::TempFolder folder;
+  const auto large = folder / "large.pdf";
+  const std::string large_bytes = pdft::padded_document(2, 200 * 1024);
+  pdft::write_file(large, large_bytes);
+  const json pages = json::array(
+      {{{"file_path", large}, {"page_index", 1}}, {{"file_path", large}, {"page_index", 0}}});
+  const std::string too_large = "File too large (os error 27)";
+  struct Case {
+    const char* command;
+    json args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"export_pdf",
+       {{"pageSources", pages}, {"outputPath", folder / "out.pdf"}},
+       "PDF保存失敗: " + too_large},
+      {"overwrite_pdf",
+       {{"originalPath", large}, {"pageSources", pages}},
+       "バックアップの作成に失敗: " + too_large},
+  };
+  for (const auto& c : cases) {
+    const HttpResponse response = host->call(c.command, c.args.dump());
+    EXPECT_EQ(response.status, 400) << c.command << " -> " << response.body;
+    EXPECT_EQ(response.body, json(c.error).dump()) << c.command;
+    // Still there to answer the next command.
+    EXPECT_EQ(host->call("load_pdf", json{{"path", large}}.dump()).body, "2") << c.command;
+  }
+  EXPECT_EQ(pdft::read_file(large), large_bytes);
+  EXPECT_EQ(pdft::names_in(folder.path()), std::vector<std::string>{"large.pdf"});
 }
 
 TEST_F(DocumentCommandsTest, LoadPdfCountsPagesOnDisk) {

@@ -264,6 +264,13 @@ TEST_F(PathArgumentsTest, PathsHoldingNulAreRefusedBeforeTheyAreCutShort) {
                                                "\", expected a path without NUL characters")
         << c.command << " " << c.args.dump();
   }
+  // qpdf would take "x\0y" as the password "x".
+  for (const std::string command : {"encrypt_pdf", "decrypt_pdf_to_cache"}) {
+    EXPECT_EQ(error_of(command, {{"pdfPath", pdf}, {"password", std::string("x\0y", 3)}}),
+              "invalid args `password` for command `" + command +
+                  "`: invalid value: string \"x\\u0000y\", expected a password without NUL "
+                  "characters");
+  }
   EXPECT_EQ(pdft::read_file(pdf), pdf_bytes);
   EXPECT_EQ(pdft::read_file(other), pdf_bytes);
   EXPECT_EQ(pdft::read_file(settings), settings_text);

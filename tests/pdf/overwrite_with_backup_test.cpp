@@ -136,9 +136,11 @@ TEST_F(OverwriteTest, ReplacementFailuresAreTold) {
   EXPECT_EQ(result.error(), "ファイルの上書きに失敗しました: Is a directory (os error 21)");
   EXPECT_THAT(leftovers(), IsEmpty());
 
+  // Refused before any backup is made.
   result = overwrite(folder_target, {{plan_, 0, 0}}, /*backup=*/true);
   ASSERT_FALSE(result);
-  EXPECT_THAT(result.error(), ::testing::StartsWith("バックアップの作成に失敗: "));
+  EXPECT_EQ(result.error(), "ファイルの上書きに失敗しました: Is a directory (os error 21)");
+  EXPECT_FALSE(std::filesystem::exists(folder_target + ".bak"));
 
   for (int code : {EACCES, EPERM, EROFS, EBUSY}) {
     EXPECT_THAT(
@@ -159,8 +161,87 @@ TEST_F(OverwriteTest, ReadOnlyTargetIsRefusedAndKept) {
       "ファイルを上書きできません。他のアプリケーションでファイルが開かれている可能性があります。"
       "閉じてから再試行してください。(Permission denied (os error 13))");
   EXPECT_EQ(read_file(plan_), before);
-  EXPECT_EQ(read_file(plan_ + ".bak"), before);
+  // Nothing else was written either: a refused overwrite makes no backup.
+  EXPECT_FALSE(std::filesystem::exists(plan_ + ".bak"));
   EXPECT_THAT(leftovers(), IsEmpty());
+}
+
+TEST_F(OverwriteTest, LinksBesideTheDrawingChangeNothingButWhatTheUserSaves) {
+  // Files elsewhere that a planted link may point at; each must keep its bytes.
+  TempFolder elsewhere;
+  const auto unrelated = (elsewhere / "unrelated.pdf").string();
+  const auto real_plan = (elsewhere / "real-plan.pdf").string();
+  const auto other_folder = elsewhere / "folder";
+  const std::string plan_bytes = read_file(plan_);
+  const std::string nine_pages = build_pdf(flat_document(9));
+  const auto link = (folder_ / "link.pdf").string();
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::string target;
+    const char* error;    // empty: the overwrite succeeds
+    std::string written;  // the file that holds the new content
+    std::string backup;   // the backup's path, holding the old content; empty: none
+  };
+  const Case cases[] = {
+      {"backup links to another drawing",
+       [&] { std::filesystem::create_symlink(unrelated, plan_ + ".bak"); }, plan_, "", plan_,
+       plan_ + ".bak"},
+      {"backup links to nothing",
+       [&] { std::filesystem::create_symlink(elsewhere / "new.pdf", plan_ + ".bak"); }, plan_, "",
+       plan_, plan_ + ".bak"},
+      {"backup links to itself",
+       [&] { std::filesystem::create_symlink("plan.pdf.bak", plan_ + ".bak"); }, plan_, "", plan_,
+       plan_ + ".bak"},
+      {"backup links to a folder",
+       [&] { std::filesystem::create_symlink(other_folder, plan_ + ".bak"); }, plan_, "", plan_,
+       plan_ + ".bak"},
+      {"target links to the drawing elsewhere",
+       [&] { std::filesystem::create_symlink(real_plan, link); }, link, "", real_plan,
+       link + ".bak"},
+      {"target links in a loop",
+       [&] {
+         std::filesystem::create_symlink("loop-b.pdf", link);
+         std::filesystem::create_symlink("link.pdf", folder_ / "loop-b.pdf");
+       },
+       link, "ファイルの上書きに失敗しました: Too many levels of symbolic links (os error 40)", "",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& name : names_in(folder_.path())) std::filesystem::remove(folder_ / name);
+    std::filesystem::remove_all(elsewhere.path());
+    std::filesystem::create_directories(other_folder);
+    write_file(plan_, plan_bytes);
+    write_file(real_plan, plan_bytes);
+    write_file(unrelated, nine_pages);
+    c.plant();
+    const auto before_here = names_in(folder_.path());
+    const auto before_elsewhere = names_in(elsewhere.path());
+
+    auto result = overwrite(c.target, {{c.target, 2, 0}});
+    if (*c.error != '\0') {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), c.error);
+      EXPECT_EQ(names_in(folder_.path()), before_here);
+    } else {
+      ASSERT_TRUE(result) << result.error();
+      EXPECT_EQ(text_of(c.written), "PAGE-3-MARK\n\n\f");
+      EXPECT_FALSE(std::filesystem::is_symlink(c.backup));
+      EXPECT_EQ(read_file(c.backup), plan_bytes);
+    }
+    // Nothing changed elsewhere but the file the user saves.
+    EXPECT_EQ(read_file(unrelated), nine_pages);
+    EXPECT_THAT(names_in(other_folder), IsEmpty());
+    EXPECT_EQ(names_in(elsewhere.path()), before_elsewhere);
+    if (c.written != real_plan) {
+      EXPECT_EQ(read_file(real_plan), plan_bytes);
+    }
+    if (c.target == link) {
+      EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+    EXPECT_THAT(leftovers(), IsEmpty());
+  }
 }
 
 TEST_F(OverwriteTest, LinksAreNeitherFollowedAtTheTemporaryNameNorReplaced) {

@@ -2,13 +2,21 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <qpdf/QPDF.hh>
+#include <random>
+#include <set>
+#include <thread>
 
+#include "../support/scoped_env.hpp"
 #include "pdf_fixture.hpp"
 #include "platform/folders.hpp"
 
@@ -138,11 +146,20 @@ TEST_F(QpdfDriverTest, PathsAndPasswordsMeanNothingToQpdf) {
 
 TEST_F(QpdfDriverTest, TheJobTravelsOnStandardInputNotTheCommandLine) {
   install_fake_qpdf(folder_.path(), 0);
-  ASSERT_TRUE(qpdf_encrypt(folder_.path(), "/x/plan a.pdf", "p w"));
+  const auto plan = (folder_ / "plan a.pdf").string();
+  write_file(plan, "plain");
+  ASSERT_TRUE(qpdf_encrypt(folder_.path(), plan, "p w"));
   EXPECT_EQ(read_file(folder_ / "args"), "--job-json-file=/dev/stdin\n");
+  // qpdf writes a temporary file of ours, which then took the file's place.
+  const auto temporary = (folder_ / (".plan a.pdf.tmp-" + std::to_string(::getpid()))).string();
   EXPECT_EQ(nlohmann::json::parse(read_file(folder_ / "stdin")),
-            nlohmann::json::parse(R"({"inputFile": "/x/plan a.pdf", "replaceInput": "",
-                "encrypt": {"userPassword": "p w", "ownerPassword": "p w", "256bit": {}}})"));
+            nlohmann::json({{"inputFile", plan},
+                            {"outputFile", temporary},
+                            {"encrypt",
+                             {{"userPassword", "p w"},
+                              {"ownerPassword", "p w"},
+                              {"256bit", nlohmann::json::object()}}}}));
+  EXPECT_FALSE(std::filesystem::exists(temporary));
 
   auto bytes = qpdf_decrypt(folder_.path(), "/x/plan a.pdf", "p w");
   ASSERT_TRUE(bytes);
@@ -171,11 +188,31 @@ TEST_F(QpdfDriverTest, NonZeroExitCodesFail) {
     EXPECT_FALSE(decrypt_output_left());
   }
 
+  // A failed encryption leaves the file as it was and nothing beside it.
+  const auto plan = folder_ / "plan.pdf";
+  write_file(plan, "plain");
   install_fake_qpdf(folder_.path(), 2, "qpdf: refused");
-  auto encrypted = qpdf_encrypt(folder_.path(), "a.pdf", "pw");
+  auto encrypted = qpdf_encrypt(folder_.path(), plan, "pw");
   ASSERT_FALSE(encrypted);
   EXPECT_EQ(qpdf_error_text(encrypted.error()),
             "qpdfが失敗しました (code: Some(2)): qpdf: refused");
+  EXPECT_EQ(read_file(plan), "plain");
+  EXPECT_EQ(names_in(folder_.path()),
+            (std::vector<std::string>{"args", "plan.pdf", "resources", "stdin"}));
+}
+
+TEST_F(QpdfDriverTest, AFileThatMayNotBeReplacedIsNotGivenToQpdf) {
+  install_fake_qpdf(folder_.path(), 0);
+  const auto plan = folder_ / "plan.pdf";
+  write_file(plan, "plain");
+  ::chmod(plan.c_str(), 0444);
+  auto encrypted = qpdf_encrypt(folder_.path(), plan, "pw");
+  ASSERT_FALSE(encrypted);
+  EXPECT_EQ(qpdf_error_text(encrypted.error()),
+            "ファイルを上書きできません。他のアプリケーションでファイルが開かれている可能性があり"
+            "ます。閉じてから再試行してください。(Permission denied (os error 13))");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "stdin"));
+  EXPECT_EQ(read_file(plan), "plain");
 }
 
 TEST_F(QpdfDriverTest, ARunThatDoesNotEndIsStopped) {
@@ -184,12 +221,144 @@ TEST_F(QpdfDriverTest, ARunThatDoesNotEndIsStopped) {
   const auto start = std::chrono::steady_clock::now();
   auto encrypted = qpdf_encrypt(folder_.path(), "a.pdf", "pw", limits);
   ASSERT_FALSE(encrypted);
-  EXPECT_EQ(qpdf_error_text(encrypted.error()), "qpdfがタイムアウトしました（30秒）");
+  EXPECT_EQ(qpdf_error_text(encrypted.error()), "qpdfがタイムアウトしました（1秒）");
   auto decrypted = qpdf_decrypt(folder_.path(), "a.pdf", "pw", limits);
   ASSERT_FALSE(decrypted);
   EXPECT_EQ(decrypted.error().kind, QpdfError::Kind::timed_out);
   EXPECT_FALSE(decrypt_output_left());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_F(QpdfDriverTest, TheTimeLimitGrowsWithTheFile) {
+  using std::chrono::seconds;
+  const QpdfLimits limits;
+  const std::pair<std::uint64_t, seconds> cases[] = {
+      {0, seconds(30)},
+      {4 * 1024 * 1024 - 1, seconds(30)},
+      {4 * 1024 * 1024, seconds(31)},
+      {std::uint64_t(1) << 30, seconds(30 + 256)},
+  };
+  for (const auto& [size, limit] : cases) EXPECT_EQ(limits.time_limit_for(size), limit) << size;
+
+  // A (sparse) file of 2 MiB at one second per MiB gets two seconds more than the floor.
+  install_fake_qpdf(folder_.path(), 0, "", /*delay=*/20);
+  const auto large = folder_ / "large.pdf";
+  write_file(large, "");
+  std::filesystem::resize_file(large, 2 * 1024 * 1024);
+  const QpdfLimits scaled{std::chrono::milliseconds(100), 1024 * 1024};
+  auto decrypted = qpdf_decrypt(folder_.path(), large, "pw", scaled);
+  ASSERT_FALSE(decrypted);
+  EXPECT_EQ(qpdf_error_text(decrypted.error()), "qpdfがタイムアウトしました（3秒）");
+  EXPECT_FALSE(decrypt_output_left());
+}
+
+// The names in `folder` that start with `prefix`.
+std::set<std::string> names_starting(const std::filesystem::path& folder,
+                                     const std::string& prefix) {
+  std::set<std::string> names;
+  for (const auto& name : names_in(folder)) {
+    if (name.starts_with(prefix)) names.insert(name);
+  }
+  return names;
+}
+
+// Runs `work` in a child process that another child kills after `delay`, and answers the killed
+// child's id once it and every program it started have ended.
+pid_t killed_after(std::chrono::microseconds delay, const std::function<void()>& work) {
+  int answer[2];
+  if (::pipe(answer) != 0) return -1;
+  const pid_t supervisor = ::fork();
+  if (supervisor == 0) {
+    // The programs of the killed child (qpdf) are handed to the supervisor, which awaits them.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t victim = ::fork();
+    if (victim == 0) {
+      work();
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(delay);
+    ::kill(victim, SIGKILL);
+    while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
+    (void)!::write(answer[1], &victim, sizeof victim);
+    ::_exit(0);
+  }
+  ::close(answer[1]);
+  pid_t victim = -1;
+  (void)!::read(answer[0], &victim, sizeof victim);
+  ::close(answer[0]);
+  ::waitpid(supervisor, nullptr, 0);
+  return victim;
+}
+
+TEST_F(QpdfDriverTest, KilledWhileQpdfRunsNothingUnprotectedOrForeignIsLeftForLong) {
+  // The runtime folder of this test alone, so that no other test's copies count.
+  const TempFolder runtime;
+  const mervane::testing::ScopedEnv runtime_dir("XDG_RUNTIME_DIR", runtime.path().c_str());
+
+  const std::string password = "pw";
+  const auto set = (folder_ / "set.pdf").string();
+  const std::string plain = padded_document(400, 1024 * 1024);
+  write_file(set, plain);
+  ASSERT_TRUE(qpdf_encrypt(build_resources_, set, password));
+  const std::string locked = read_file(set);
+  ASSERT_NE(locked, plain);
+
+  // How long each takes, for the moments to kill at.
+  auto timed = [](const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+  };
+  const auto decrypting =
+      timed([&] { ASSERT_TRUE(qpdf_decrypt(build_resources_, set, password)); });
+  write_file(set, plain);
+  const auto encrypting =
+      timed([&] { ASSERT_TRUE(qpdf_encrypt(build_resources_, set, password)); });
+
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Decryption: the killed process's copy may stay until the next decryption, which removes it
+    // with its own.
+    write_file(set, locked);
+    const auto moment =
+        std::uniform_int_distribution<std::int64_t>(0, decrypting.count() * 3 / 2)(random);
+    const pid_t victim = killed_after(std::chrono::microseconds(moment),
+                                      [&] { (void)qpdf_decrypt(build_resources_, set, password); });
+    EXPECT_THAT(names_starting(runtime.path(), "mervane_decrypt_"),
+                ::testing::IsSubsetOf(
+                    std::set<std::string>{"mervane_decrypt_" + std::to_string(victim) + ".pdf"}));
+    EXPECT_EQ(read_file(set), locked);
+    ASSERT_TRUE(qpdf_decrypt(build_resources_, set, password));
+    EXPECT_THAT(names_starting(runtime.path(), "mervane_decrypt_"), ::testing::IsEmpty());
+
+    // Encryption: the file is plain or protected, whole; beside it at most a temporary file of
+    // ours, which the next replacement of the file removes.
+    write_file(set, plain);
+    const auto encrypt_moment =
+        std::uniform_int_distribution<std::int64_t>(0, encrypting.count() * 3 / 2)(random);
+    const pid_t encrypt_victim = killed_after(std::chrono::microseconds(encrypt_moment), [&] {
+      (void)qpdf_encrypt(build_resources_, set, password);
+    });
+    const std::string after = read_file(set);
+    if (after != plain) {
+      EXPECT_EQ(run("qpdf --check --password=pw " + shell_quoted(set)).status, 0);
+      EXPECT_THAT(run("qpdf --show-encryption --password=pw " + shell_quoted(set)).output,
+                  HasSubstr("R = 6"));
+    }
+    for (const auto& name : names_in(folder_.path())) {
+      if (name != "set.pdf") {
+        EXPECT_EQ(name, ".set.pdf.tmp-" + std::to_string(encrypt_victim));
+      }
+    }
+    write_file(set, plain);
+    ASSERT_TRUE(qpdf_encrypt(build_resources_, set, password));
+    EXPECT_EQ(names_in(folder_.path()), std::vector<std::string>{"set.pdf"});
+  }
 }
 
 }  // namespace

@@ -61,6 +61,7 @@
 #include "lib/invoke_handler.hpp"
 #include "lib/update_commands.hpp"
 #include "log/log.hpp"
+#include "platform/file_error.hpp"
 #include "shell/command_channel.hpp"
 #include "shell/main_loop_app.hpp"
 #include "shell/plugins/plugins.hpp"
@@ -408,6 +409,7 @@ int main(int argc, char** argv) {
   }
 
   start_test_log();
+  platform::fail_writes_past_the_file_size_limit();
   appcontext::ApplicationContext context =
       appcontext::generate_app_context(appcontext::AssetTable::embedded());
   auto& updater = context.config.plugins["updater"];
