@@ -197,10 +197,8 @@ TEST_F(SettingsFile, SaveFailsWhenTheFolderIsAFile) {
   EXPECT_EQ(read_bytes(folder_), "not a folder");
 }
 
+// The superuser too: a file that nobody may write is kept.
 TEST_F(SettingsFile, SaveRefusesAReadOnlyFile) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "root may write any file, so a read-only file cannot make the save fail";
-  }
   ASSERT_TRUE(save_config(default_config()).has_value());
   ASSERT_EQ(chmod(file_.c_str(), 0444), 0);
   auto saved = save_config(custom_config());

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "../support/child_process_run.hpp"
 #include "local_server.hpp"
 #include "log/log_capture.hpp"
 
@@ -94,22 +95,35 @@ TEST_F(DiagnoseUpdateConnection, FailuresAreSortedByCause) {
   // A proxy that turns the tunnel down: the connection never comes about.
   LocalServer no_tunnel([](const Request&) { return Reply{.status = 403}; });
   const std::string refused = "http://127.0.0.1:" + std::to_string(test::closed_port());
+  // A name is looked up in the hosts file alone (a failed proxy is retried directly, which looks
+  // the name up too): no query leaves the machine.
   const struct {
     std::string url;
     std::optional<std::string> proxy;
     ConnectionErrorClass expected;
+    bool names_a_host;
   } cases[] = {
-      {tls.url("/latest.json"), std::nullopt, TlsHandshakeFailed},
-      {refused + "/latest.json", std::nullopt, ConnectionRefused},
-      {"http://updates.invalid/latest.json", std::nullopt, DnsResolutionFailed},
-      {"http://updates.test/latest.json", refused, ProxyConnectionRefused},
-      {"https://updates.test/latest.json", no_tunnel.url(), ProxyConnectionRefused},
+      {tls.url("/latest.json"), std::nullopt, TlsHandshakeFailed, false},
+      {refused + "/latest.json", std::nullopt, ConnectionRefused, false},
+      {"http://updates.invalid/latest.json", std::nullopt, DnsResolutionFailed, true},
+      {"http://updates.test/latest.json", refused, ProxyConnectionRefused, true},
+      {"https://updates.test/latest.json", no_tunnel.url(), ProxyConnectionRefused, true},
+  };
+  const auto classified = [](const DiagnosticSetup& setup) {
+    const auto diagnosis = diagnose_update_connection(setup);
+    if (diagnosis.tls_ok || diagnosis.http_status || !diagnosis.error_code) return -1;
+    return static_cast<int>(*diagnosis.error_code);
   };
   for (const auto& c : cases) {
-    const auto diagnosis = diagnose_update_connection(setup(c.url, c.proxy));
-    EXPECT_FALSE(diagnosis.tls_ok) << c.url;
-    EXPECT_EQ(diagnosis.http_status, std::nullopt) << c.url;
-    EXPECT_EQ(diagnosis.error_code, c.expected) << c.url;
+    if (!c.names_a_host) {
+      EXPECT_EQ(classified(setup(c.url, c.proxy)), static_cast<int>(c.expected)) << c.url;
+      continue;
+    }
+    const auto outcome = mervane::testing::run_with_hosts_file_only(
+        [&] { return std::to_string(classified(setup(c.url, c.proxy))); });
+    if (outcome.report != "unavailable") {
+      EXPECT_EQ(outcome.report, std::to_string(static_cast<int>(c.expected))) << c.url;
+    }
   }
 }
 

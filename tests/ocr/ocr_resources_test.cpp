@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "ocr/ocr_engine.hpp"
@@ -69,6 +70,16 @@ TEST_F(OcrResources, AMissingDictionaryFailsEveryCallWhileTheModelsAreReported) 
 }
 
 TEST_F(OcrResources, AModelThatDoesNotLoadGivesTheLoadError) {
+  // The engine keeps a session it loaded for the rest of the process, and an earlier test of this
+  // program may have loaded one: the load is tried in a process that starts this program afresh
+  // with this test alone.
+  if (std::getenv("MERVANE_OCR_FRESH_PROCESS") == nullptr) {
+    const std::string filter = "--gtest_filter=OcrResources.AModelThatDoesNotLoadGivesTheLoadError";
+    const std::string command = "MERVANE_OCR_FRESH_PROCESS=1 /proc/" + std::to_string(::getpid()) +
+                                "/exe '" + filter + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "the load error was not given";
+    return;
+  }
   std::FILE* f =
       std::fopen((root_ / "app" / "resources" / "paddleocr" / kClassifierModel).c_str(), "w");
   std::fputs("not a model", f);

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "../support/child_process_run.hpp"
+
 namespace mervane::proxy {
 namespace {
 
@@ -37,11 +39,18 @@ TEST(PacHelpers, HostNameAndDomainFunctions) {
       {"isInNet('200.1.2.3', '200.1.0.0', '255.255.0.0')", "true"},
       {"isInNet('localhost', '127.0.0.0', '255.0.0.0')", "true"},
       {"dnsResolve('127.0.0.1')", "127.0.0.1"},
-      {"dnsResolve('no-such-host.invalid')", "null"},
-      {"isResolvable('no-such-host.invalid')", "false"},
       {"/^\\d+\\.\\d+\\.\\d+\\.\\d+$/.test(myIpAddress())", "true"},
   };
   for (const auto& c : cases) EXPECT_EQ(evaluate(c.expression), c.value) << c.expression;
+
+  // A name that cannot be resolved, looked up in the hosts file alone: no query leaves the machine.
+  const auto unresolved = mervane::testing::run_with_hosts_file_only([] {
+    return evaluate("dnsResolve('no-such-host.invalid')") + " " +
+           evaluate("isResolvable('no-such-host.invalid')");
+  });
+  if (unresolved.report != "unavailable") {
+    EXPECT_EQ(unresolved.report, "null false");
+  }
 }
 
 TEST(PacHelpers, TimeFunctionsAcceptTheirDocumentedForms) {

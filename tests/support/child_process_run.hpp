@@ -1,6 +1,6 @@
 // Running a piece of a test in a forked child process: for limits that must not bind the test
-// program itself (open files, file sizes), for a file system mounted only for the child, and for
-// work that the test kills part-way.
+// program itself (open files, file sizes), for a file system or a name look-up set up only for the
+// child, and for work that the test kills part-way.
 #pragma once
 
 #include <fcntl.h>
@@ -86,8 +86,8 @@ inline bool write_text(const char* path, const std::string& text) {
 }
 
 // In the child: a mount namespace of its own (in a user namespace of its own when the process is
-// not privileged), with a 1 MiB tmpfs over `folder`.
-inline bool mount_small_file_system(const std::filesystem::path& folder) {
+// not privileged), whose mounts nobody else sees.
+inline bool enter_mount_namespace() {
   if (::unshare(CLONE_NEWNS) != 0) {
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
@@ -98,8 +98,25 @@ inline bool mount_small_file_system(const std::filesystem::path& folder) {
       return false;
     }
   }
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// In the child: a 1 MiB tmpfs over `folder`, in a mount namespace of the child's own.
+inline bool mount_small_file_system(const std::filesystem::path& folder) {
+  if (!enter_mount_namespace()) return false;
   return ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") == 0;
+}
+
+// In the child: `text` in place of the system file `path`, in the child's mount namespace.
+inline bool replace_system_file(const char* path, const std::string& text) {
+  char pattern[] = "/tmp/mervane-system-file-XXXXXX";
+  const int fd = ::mkstemp(pattern);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+  ::close(fd);
+  const bool mounted = written && ::mount(pattern, path, nullptr, MS_BIND, nullptr) == 0;
+  ::unlink(pattern);
+  return mounted;
 }
 
 // Fills the small file system until only `room` bytes are free.
@@ -139,6 +156,21 @@ inline ChildOutcome run_short_of_space(SpaceLimit limit, const std::filesystem::
       if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return "setup failed";
     }
     return act();
+  });
+}
+
+// Runs `work` in a forked child whose names are looked up in /etc/hosts alone: no query goes to
+// the machine's DNS resolver, so a name the hosts file lacks fails at once and on this machine.
+// The report is `work`'s answer, or "unavailable" when the system does not let the test make a
+// mount namespace.
+inline ChildOutcome run_with_hosts_file_only(const std::function<std::string()>& work) {
+  return run_in_child([&]() -> std::string {
+    if (!detail::enter_mount_namespace() ||
+        !detail::replace_system_file("/etc/nsswitch.conf", "hosts: files\n") ||
+        !detail::replace_system_file("/etc/resolv.conf", "nameserver 127.0.0.1\n")) {
+      return "unavailable";
+    }
+    return work();
   });
 }
 
