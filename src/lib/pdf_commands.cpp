@@ -75,6 +75,10 @@ std::expected<void, std::string> decrypt_pdf_to_cache(const pdf::ResourceDir& ap
                                                       const std::string& pdf_path,
                                                       const std::string& password,
                                                       PdfCache& cache) {
+  // The unprotected copy is held whole, as a file read for the page is.
+  if (auto size = pdf::check_pdf_size(pdf_path); !size) {
+    return std::unexpected("ファイル読み込みに失敗: " + size.error());
+  }
   // qpdf may take a while: it runs without the lock.
   auto plain = pdf::qpdf_decrypt(app, pdf_path, password);
   if (!plain) return std::unexpected(pdf::qpdf_error_text(plain.error()));

@@ -100,7 +100,22 @@ std::size_t PooledFileSource::fill(qpdf_offset_t offset, char* out, std::size_t 
     got += static_cast<std::size_t>(done);
   }
   if (out == nullptr) window_.resize(got);
+  // The first range that ends past `offset`, and every later one that begins before the end.
+  const auto end = static_cast<std::uint64_t>(offset) + got;
+  auto range = std::upper_bound(
+      blanked_.begin(), blanked_.end(), static_cast<std::uint64_t>(offset),
+      [](std::uint64_t at, const auto& candidate) { return at < candidate.second; });
+  for (; range != blanked_.end() && range->first < end; ++range) {
+    const auto from = std::max<std::uint64_t>(range->first, offset);
+    const auto to = std::min<std::uint64_t>(range->second, end);
+    std::memset(target + (from - offset), ' ', to - from);
+  }
   return got;
+}
+
+void PooledFileSource::blank(BlankRanges ranges) {
+  blanked_ = std::move(ranges);
+  std::vector<char>().swap(window_);
 }
 
 // Like a file's read: fewer bytes than asked for only at the end of the file.

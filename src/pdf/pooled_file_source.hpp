@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/prev_blanking.hpp"
 #include "platform/file_error.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -61,6 +62,10 @@ class PooledFileSource : public InputSource {
 
   ~PooledFileSource() override;
 
+  // From now on the reader sees spaces in `ranges` instead of the file's bytes: the recovery's
+  // blanking, without a copy of the file.
+  void blank(BlankRanges ranges);
+
   qpdf_offset_t findAndSkipNextEOL() override;
   const std::string& getName() const override { return name_; }
   qpdf_offset_t tell() override { return offset_; }
@@ -98,6 +103,7 @@ class PooledFileSource : public InputSource {
   // only while the file is open.
   std::vector<char> window_;
   qpdf_offset_t window_start_ = 0;
+  BlankRanges blanked_;
 };
 
 }  // namespace mervane::pdf

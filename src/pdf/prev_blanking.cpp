@@ -1,6 +1,13 @@
 #include "pdf/prev_blanking.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+
+#include "platform/os_error.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace mervane::pdf {
 namespace {
@@ -19,20 +26,70 @@ bool is_offset_byte(std::uint8_t byte) {
   }
 }
 
+constexpr std::uint64_t kPrev = (std::uint64_t('/') << 32) | (std::uint64_t('P') << 24) |
+                                (std::uint64_t('r') << 16) | (std::uint64_t('e') << 8) |
+                                std::uint64_t('v');
+constexpr std::uint64_t kFiveBytes = (std::uint64_t(1) << 40) - 1;
+
 }  // namespace
 
-bool blank_prev_entries(std::vector<std::uint8_t>& bytes) {
-  const std::size_t n = bytes.size();
-  if (n < 6) return false;
-  bool found = false;
-  // Downwards from n - 6, so a "/Prev" ending at the last byte is never examined.
-  for (std::size_t p = n - 6 + 1; p-- > 0;) {
-    if (std::memcmp(bytes.data() + p, "/Prev", 5) != 0) continue;
-    std::memset(bytes.data() + p, ' ', 5);
-    for (std::size_t q = p + 5; q < n && is_offset_byte(bytes[q]); ++q) bytes[q] = ' ';
-    found = true;
+void PrevEntryScanner::feed(std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t byte : bytes) {
+    // A "/Prev" counts once a byte follows it; its run of offset bytes starts with that byte.
+    if (match_ends_here_) {
+      const std::uint64_t first = at_ - 5;
+      if (!ranges_.empty() && ranges_.back().second >= first) {
+        ranges_.back().second = at_;
+      } else {
+        ranges_.emplace_back(first, at_);
+      }
+      in_run_ = true;
+      match_ends_here_ = false;
+    }
+    if (in_run_) {
+      if (is_offset_byte(byte)) {
+        ranges_.back().second = at_ + 1;
+      } else {
+        in_run_ = false;
+      }
+    }
+    last_five_ = ((last_five_ << 8) | byte) & kFiveBytes;
+    match_ends_here_ = at_ >= 4 && last_five_ == kPrev;
+    ++at_;
   }
-  return found;
+}
+
+BlankRanges PrevEntryScanner::finish() {
+  match_ends_here_ = false;
+  in_run_ = false;
+  return std::move(ranges_);
+}
+
+bool blank_prev_entries(std::vector<std::uint8_t>& bytes) {
+  PrevEntryScanner scanner;
+  scanner.feed(bytes);
+  const BlankRanges ranges = scanner.finish();
+  for (const auto& [first, end] : ranges) std::memset(bytes.data() + first, ' ', end - first);
+  return !ranges.empty();
+}
+
+std::expected<BlankRanges, std::string> find_prev_entries(const std::string& path,
+                                                          std::size_t max_ranges) {
+  const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(platform::os_error_text(errno));
+  PrevEntryScanner scanner;
+  std::vector<std::uint8_t> window(1 << 20);
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), window.data(), window.size());
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(platform::os_error_text(errno));
+    }
+    scanner.feed(std::span(window.data(), static_cast<std::size_t>(got)));
+    if (scanner.ranges() > max_ranges) return BlankRanges();
+  }
+  return scanner.finish();
 }
 
 }  // namespace mervane::pdf

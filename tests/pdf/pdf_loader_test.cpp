@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <span>
+#include <sstream>
+
+#include "../support/child_process_run.hpp"
 #include "log/log_capture.hpp"
 #include "pdf/export_pages.hpp"
 #include "pdf/prev_blanking.hpp"
@@ -41,6 +46,18 @@ TEST(PrevBlanking, BlanksKeyWhiteSpaceAndDigits) {
     auto bytes = bytes_of(c.in);
     EXPECT_EQ(blank_prev_entries(bytes), c.found) << c.in;
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.out) << c.in;
+    // The same when the bytes arrive in two pieces, split anywhere, as a file read in windows.
+    const auto whole = bytes_of(c.in);
+    for (std::size_t split = 0; split <= whole.size(); ++split) {
+      PrevEntryScanner scanner;
+      scanner.feed(std::span(whole).first(split));
+      scanner.feed(std::span(whole).subspan(split));
+      std::string blanked = c.in;
+      for (const auto& [first, end] : scanner.finish()) {
+        blanked.replace(first, end - first, end - first, ' ');
+      }
+      EXPECT_EQ(blanked, c.out) << c.in << " split at " << split;
+    }
   }
 }
 
@@ -85,6 +102,70 @@ TEST_F(PdfLoaderTest, BrokenChainFromTheCacheLogsTheWarningAlone) {
   EXPECT_EQ(cache.at(path), bytes_of(text));
   EXPECT_THAT(run("pdftotext " + shell_quoted(folder_ / "out.pdf") + " -").output,
               HasSubstr("PAGE-2-MARK"));
+}
+
+// The peak memory of this process (VmHWM, "VmPeak" of resident memory) in KiB; -1 when unknown.
+long peak_resident_kib() {
+  std::istringstream status(read_file("/proc/self/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+TEST_F(PdfLoaderTest, HugeDamagedFilesAreScannedInWindowsAndOversizedOnesRefused) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  struct Case {
+    const char* name;
+    std::uint64_t size;
+    std::string load_error;  // its head
+    std::string read_error;  // its head
+  };
+  const std::string too_large = "ファイルが大きすぎます (" + std::to_string(kLargestPdfFile + 1) +
+                                " バイト、上限 " + std::to_string(kLargestPdfFile) + " バイト)";
+  const Case cases[] = {
+      {"damaged", 32 * kMiB, "リカバリ後の読み込みにも失敗: ", ""},
+      {"larger than any drawing set", kLargestPdfFile + 1, "ファイル読み込み失敗: " + too_large,
+       "ファイル読み込みに失敗: " + too_large},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Zeros behind a PDF header, and one /Prev at the end so that the recovery has something to
+    // blank; sparse, so that the disk holds next to nothing.
+    const auto path = folder_ / "zeros.pdf";
+    const std::string tail = "/Prev 12\n";
+    write_file(path, "%PDF-1.5\n");
+    std::filesystem::resize_file(path, c.size - tail.size());
+    std::ofstream(path, std::ios::binary | std::ios::app) << tail;
+    ASSERT_EQ(std::filesystem::file_size(path), c.size);
+
+    // In a child, whose peak memory is measured from the load on.
+    const auto outcome = mervane::testing::run_in_child([&] {
+      std::ofstream clear("/proc/self/clear_refs");
+      clear << "5" << std::flush;
+      const bool reset = static_cast<bool>(clear);
+      const long before = peak_resident_kib();
+      auto pages = count_pdf_pages(path.string());
+      auto bytes =
+          c.read_error.empty() ? decltype(read_file_bytes("")){} : read_file_bytes(path.string());
+      const long grown = peak_resident_kib() - before;
+      return (pages ? std::string("loaded") : pages.error()) + "\n" +
+             (bytes ? std::string() : bytes.error()) + "\n" +
+             (reset && before > 0 ? std::to_string(grown / 1024) : "unknown");
+    });
+    ASSERT_TRUE(outcome.exited) << outcome.status;
+    std::istringstream report(outcome.report);
+    std::string load_error, read_error, grown_mib;
+    std::getline(report, load_error);
+    std::getline(report, read_error);
+    std::getline(report, grown_mib);
+    EXPECT_THAT(load_error, StartsWith(c.load_error));
+    EXPECT_THAT(read_error, StartsWith(c.read_error));
+    // Reading the file whole took at least its size.
+    if (grown_mib != "unknown") {
+      EXPECT_LT(std::stol(grown_mib), 8) << "MiB more at the peak";
+    }
+  }
 }
 
 TEST_F(PdfLoaderTest, FailuresNameTheirStage) {
