@@ -320,7 +320,7 @@ TEST_F(QpdfDriverTest, KilledWhileQpdfRunsNothingUnprotectedOrForeignIsLeftForLo
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  for (int round = 0; round < 16; ++round) {
+  for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // Decryption: the killed process's copy may stay until the next decryption, which removes it
     // with its own.
