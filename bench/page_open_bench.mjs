@@ -1,76 +1,103 @@
-// Opening a large drawing set in the page: 150 A1 sheets of vector drawing, dropped on the page
-// (Debian's Chromium against mervane-testhost), timed from the drop until every thumbnail shows;
-// poppler's pdftoppm at the same scale (108 dpi = 1.5) over the same file in the same run; and the
-// memory of the browser's processes once the set is shown.
+// Opening a large drawing set in the page: A1 sheets of vector drawing, dropped on the page (Debian's
+// Chromium against mervane-testhost, 1600 x 1000), timed from the drop until the cards in view show
+// their images (the first screenful) and until every thumbnail shows; in the same run poppler's
+// `pdftoppm -scale-to 1600 -jpeg` makes the same thumbnails with one process per processor core, each
+// over its own range of pages; and the memory of the browser's processes once the set is shown.
+// The page and pdftoppm take turns, the page first in odd runs, pdftoppm first in even ones.
+// MERVANE_PAGE names a `dist` folder of another build of the page, served in place of the embedded one.
 //
 //   MERVANE_TESTHOST=build/mervane-testhost node bench/page_open_bench.mjs [pages] [runs]
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { execFile } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { availableParallelism, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
+import { promisify } from "node:util";
 import { acceptTerms, openSession } from "../frontend/e2e/harness.mjs";
+import { a1Set } from "./benchSets.mjs";
 import { browserMemoryKb } from "./browserMemory.mjs";
-import { SHEETS, writeDrawingSet } from "../frontend/e2e/drawingSet.mjs";
+import { servePage } from "./servePage.mjs";
 
 const pages = Number(process.argv[2] ?? 150);
-const runs = Number(process.argv[3] ?? 3);
-const dataDir = join(process.cwd(), "build", "bench-data");
-mkdirSync(dataDir, { recursive: true });
-const file = join(dataDir, `a1-set-${pages}.pdf`);
-if (!existsSync(file)) {
-  const rotated = Array.from({ length: pages }, (_, i) => i + 1).filter((n) => n % 7 === 0);
-  writeDrawingSet(file, { pages, size: SHEETS.A1, rotated, lines: 40, segments: 5000 });
-}
-console.log(`${file}: ${pages} A1 sheets, ${(statSync(file).size / 1e6).toFixed(1)} MB`);
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const runs = Number(process.argv[3] ?? 2);
+const file = a1Set(pages);
+const cores = availableParallelism();
+const load = () =>
+  loadavg()
+    .map((value) => value.toFixed(1))
+    .join(" ");
 
 async function openInPage() {
-  const session = await openSession();
+  const session = await openSession({ browser: { viewport: { width: 1600, height: 1000 } } });
+  const { page } = session;
   try {
+    if (process.env.MERVANE_PAGE) await servePage(page, process.env.MERVANE_PAGE);
     await session.open();
-    await acceptTerms(session.page);
+    await acceptTerms(page);
+    await page.mouse.move(5, 500);
     const start = Date.now();
     await session.emit("file-drop", { paths: [file], position: { x: 10, y: 10 } });
-    await session.page.waitForFunction(
-      (count) => {
-        const images = [...document.querySelectorAll('img[alt^="ページ "]')];
-        return images.length === count && images.every((img) => img.complete && img.naturalWidth > 0);
-      },
-      pages,
-      { timeout: Math.max(600_000, pages * 10_000), polling: 100 },
-    );
+    let firstScreenMs = null;
+    let peakKb = 0;
+    for (;;) {
+      const { inView, loaded } = await page.evaluate(() => {
+        const images = [...document.querySelectorAll('[data-testid=page-area] img[alt^="ページ "]')];
+        const done = (img) => img.complete && img.naturalWidth > 0;
+        const shown = images.filter((img) => {
+          const r = img.getBoundingClientRect();
+          return r.width > 0 && r.bottom > 0 && r.top < innerHeight;
+        });
+        return { inView: shown.length > 0 && shown.every(done), loaded: images.filter(done).length };
+      });
+      const now = Date.now() - start;
+      peakKb = Math.max(peakKb, browserMemoryKb(session.profile));
+      if (inView && firstScreenMs === null) firstScreenMs = now;
+      if (loaded === pages) break;
+      if (now > Math.max(600_000, pages * 10_000)) throw new Error(`${loaded} of ${pages} thumbnails after ${now} ms`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
     const ms = Date.now() - start;
-    await session.page.waitForTimeout(1000);
-    const memoryKb = browserMemoryKb(session.profile);
-    return { ms, memoryKb };
+    await page.waitForTimeout(1000);
+    return { ms, firstScreenMs, memoryKb: browserMemoryKb(session.profile), peakKb };
   } finally {
     await session.close();
   }
 }
 
-function pdftoppm() {
+/** pdftoppm over page ranges, one process per core, as the page's thumbnails: JPEG, longer side 1600. */
+async function pdftoppm() {
   const out = mkdtempSync(join(tmpdir(), "mervane-pdftoppm-"));
   const start = Date.now();
-  execFileSync("pdftoppm", ["-r", "108", "-png", file, join(out, "p")]);
+  const per = Math.ceil(pages / cores);
+  await Promise.all(
+    Array.from({ length: Math.min(cores, pages) }, (_, i) => [i * per + 1, Math.min(pages, (i + 1) * per)])
+      .filter(([first, last]) => first <= last)
+      .map(([first, last]) =>
+        promisify(execFile)(
+          "pdftoppm",
+          ["-f", first, "-l", last, "-scale-to", "1600", "-jpeg", file, join(out, "p")].map(String),
+        ),
+      ),
+  );
   const ms = Date.now() - start;
   rmSync(out, { recursive: true, force: true });
   return ms;
 }
 
-const page = [];
-const poppler = [];
+const mb = (kb) => `${(kb / 1024).toFixed(0)} MB`;
 for (let run = 0; run < runs; run++) {
-  const result = await openInPage();
-  page.push(result);
-  poppler.push(pdftoppm());
+  const before = load();
+  let page;
+  let poppler;
+  if (run % 2 === 0) {
+    page = await openInPage();
+    poppler = await pdftoppm();
+  } else {
+    poppler = await pdftoppm();
+    page = await openInPage();
+  }
   console.log(
-    `run ${run + 1}: page ${result.ms} ms (browser ${(result.memoryKb / 1024).toFixed(0)} MB PSS), pdftoppm -r 108 ${poppler.at(-1)} ms`,
+    `run ${run + 1} (load average ${before} before, ${load()} after): first screenful ${page.firstScreenMs} ms, ` +
+      `every thumbnail ${page.ms} ms; pdftoppm -scale-to 1600 -jpeg in ${cores} processes ${poppler} ms; ` +
+      `ratio ${(page.ms / poppler).toFixed(2)}; browser ${mb(page.memoryKb)} PSS after the load, peak ${mb(page.peakKb)}`,
   );
 }
-const pageMs = median(page.map((r) => r.ms));
-const popplerMs = median(poppler);
-console.log(
-  `median: page ${pageMs} ms, pdftoppm ${popplerMs} ms, ratio ${(pageMs / popplerMs).toFixed(2)}; ` +
-    `browser memory after the load ${(median(page.map((r) => r.memoryKb)) / 1024).toFixed(0)} MB`,
-);

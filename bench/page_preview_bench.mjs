@@ -5,11 +5,12 @@
 //
 //   MERVANE_TESTHOST=build/mervane-testhost [MERVANE_PAGE_BEFORE=/path/to/dist] \
 //     node bench/page_preview_bench.mjs [pages] [segments per page] [steps]
-import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { acceptTerms, openSession } from "../frontend/e2e/harness.mjs";
 import { SHEETS, writeDrawingSet } from "../frontend/e2e/drawingSet.mjs";
 import { browserMemoryKb } from "./browserMemory.mjs";
+import { servePage } from "./servePage.mjs";
 
 const pages = Number(process.argv[2] ?? 60);
 const segments = Number(process.argv[3] ?? 60_000);
@@ -21,26 +22,6 @@ if (!existsSync(file)) writeDrawingSet(file, { pages, size: SHEETS.A1, lines: 40
 console.log(`${file}: ${pages} A1 sheets, ${(statSync(file).size / 1e6).toFixed(1)} MB`);
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-/** Serves another build of the page: its documents' asset names and its assets, the rest from the host. */
-async function servePage(page, dist) {
-  const index = readFileSync(join(dist, "index.html"), "utf8");
-  const asset = (extension) => new RegExp(`/assets/index-[^"]+\\.${extension}`).exec(index)?.[0];
-  await page.route("**/*", async (route) => {
-    const { pathname } = new URL(route.request().url());
-    if (pathname === "/" || pathname.endsWith(".html")) {
-      const response = await route.fetch();
-      const body = (await response.text())
-        .replace(/\/assets\/index-[^"]+\.js/, asset("js"))
-        .replace(/\/assets\/index-[^"]+\.css/, asset("css"));
-      return route.fulfill({ response, body });
-    }
-    if (pathname.startsWith("/assets/") && existsSync(join(dist, pathname))) {
-      return route.fulfill({ path: join(dist, pathname) });
-    }
-    return route.continue();
-  });
-}
 
 async function measure(label, dist) {
   const session = await openSession();

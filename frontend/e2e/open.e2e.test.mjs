@@ -76,7 +76,7 @@ describe("opening PDFs", () => {
     const images = page.locator('img[alt^="ページ "]');
     assert.equal(await images.count(), 3);
 
-    // An A1 sheet at scale 1.5 would be 2526 x 3576 pixels: the thumbnail's longer side is 1600.
+    // An A1 sheet at scale 1.5 would be 2526 x 3576 pixels: the thumbnail's longer side is 800.
     const sheet = await images.first().evaluate(async (img) => {
       await img.decode();
       const canvas = document.createElement("canvas");
@@ -98,8 +98,8 @@ describe("opening PDFs", () => {
       const type = (await (await fetch(img.src)).blob()).type;
       return { width: img.naturalWidth, height: img.naturalHeight, dark, src: img.src.slice(0, 5), type };
     });
-    assert.deepEqual([sheet.width, sheet.height, sheet.src, sheet.type], [1130, 1600, "blob:", "image/jpeg"]);
-    assert.ok(sheet.dark > 40, `the Japanese line shows ${sheet.dark} dark pixels`);
+    assert.deepEqual([sheet.width, sheet.height, sheet.src, sheet.type], [565, 800, "blob:", "image/jpeg"]);
+    assert.ok(sheet.dark > 10, `the Japanese line shows ${sheet.dark} dark pixels`);
 
     // A drawing number typed into the second card's caption, then searched for in any case.
     await page.locator("[data-page-id]").nth(1).getByText("未読み取り").dblclick();

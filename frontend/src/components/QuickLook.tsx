@@ -1,5 +1,5 @@
-// The full-window page preview: the page at its high-resolution render (the thumbnail until that
-// exists), zoom about the pointer, panning, page-by-page navigation and the drawing-number editor.
+// The full-window page preview: the page at its high-resolution render over the card's thumbnail,
+// which shows until the render is there, zoom about the pointer, panning, page-by-page navigation and the drawing-number editor.
 import { ChevronLeft, ChevronRight, X } from "lucide-react";
 import { useEffect, useEffectEvent, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { cn } from "../lib/cn";
@@ -146,11 +146,16 @@ function QuickLookPanel({
   const imageSize = quarterTurn
     ? { width: `${(100 * boxHeight) / boxWidth}%`, height: `${(100 * boxWidth) / boxHeight}%` }
     : { width: "100%", height: "100%" };
+  const imageStyle = { ...imageSize, transform: `translate(-50%, -50%) rotate(${rotation}deg)` };
+  const hiResUrl = getHiResUrl(page.id);
+  const alt = `ページ ${page.pageIndex + 1}`;
 
   return (
     <div
       data-testid="quick-look"
-      className="fixed inset-x-0 top-10 bottom-0 z-40 flex items-center justify-center bg-black/70 backdrop-blur-sm"
+      // No blurred background: without a graphics processor the browser draws the blur again over the
+      // whole window at every change of the preview.
+      className="fixed inset-x-0 top-10 bottom-0 z-40 flex items-center justify-center bg-black/70"
       onClick={(event) => event.target === event.currentTarget && onClose()}
     >
       <div role="dialog" aria-label="QuickLook" className="relative flex h-[90vh] w-[92vw] flex-col gap-2">
@@ -186,12 +191,24 @@ function QuickLookPanel({
               transition: panStart ? "none" : "transform 0.1s ease-out",
             }}
           >
+            {hiResUrl !== null && (
+              <img
+                src={hiResUrl}
+                alt={alt}
+                draggable={false}
+                className="absolute top-1/2 left-1/2 z-[1] max-w-none object-contain select-none"
+                style={imageStyle}
+              />
+            )}
+            {/* The card's thumbnail shows at once, scaled up, and stays under the render until that
+                has loaded and covers it: the box is never blank. */}
             <img
-              src={getHiResUrl(page.id) ?? page.thumbnailUrl}
-              alt={`ページ ${page.pageIndex + 1}`}
+              src={page.thumbnailUrl}
+              alt={hiResUrl === null ? alt : ""}
               draggable={false}
+              decoding="sync"
               className="absolute top-1/2 left-1/2 max-w-none object-contain select-none"
-              style={{ ...imageSize, transform: `translate(-50%, -50%) rotate(${rotation}deg)` }}
+              style={imageStyle}
             />
           </div>
         </div>

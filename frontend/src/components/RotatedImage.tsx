@@ -1,6 +1,8 @@
 // A page image fitted into its box and turned by the user's rotation. A quarter turn swaps the
 // image's width and height, so it is laid out in the box's swapped size (container units) before
-// turning; the box itself keeps its size.
+// turning; the box itself keeps its size. The image is decoded when it is drawn, not after: a view
+// switch or a zoom step then shows it in its first frame instead of a blank box until its decoding
+// at the new size is done.
 import { cn } from "../lib/cn";
 
 interface RotatedImageProps {
@@ -18,7 +20,7 @@ export function RotatedImage({ src, alt, rotation = 0, className }: RotatedImage
         src={src}
         alt={alt}
         draggable={false}
-        decoding="async"
+        decoding="sync"
         className="absolute top-1/2 left-1/2 max-w-none object-contain select-none"
         style={{
           width: quarter ? "100cqh" : "100%",

@@ -15,7 +15,7 @@ vi.mock("../lib/pdfRenderer", () => ({
   },
 }));
 vi.mock("../lib/canvasImages", () => ({
-  canvasToPngBlob: async () => new Blob(["png"]),
+  canvasToPreviewBlob: async () => new Blob(["jpeg"]),
   releaseCanvas: () => {},
 }));
 

@@ -1,11 +1,11 @@
-// High-resolution renders of the pages around the previewed one, for the preview. Renders are PNG
-// object URLs, made one page at a time; a change of the previewed page or of the lists abandons the
+// High-resolution renders of the pages around the previewed one, for the preview. Renders are JPEG
+// object URLs fitted to the screen (previewMaxSide), made one page at a time; a change of the previewed page or of the lists abandons the
 // running pass (its generation is over) and starts one around the new page.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { hiResWindow } from "../lib/hiResWindow";
-import { canvasToPngBlob, releaseCanvas } from "../lib/canvasImages";
+import { canvasToPreviewBlob, releaseCanvas } from "../lib/canvasImages";
 import { renderPage } from "../lib/pdfRenderer";
-import { HI_RES_SCALE } from "../lib/renderSize";
+import { HI_RES_SCALE, previewMaxSide } from "../lib/renderSize";
 import type { PageEntry } from "../types/page";
 import { useLatest } from "./useLatest";
 
@@ -56,13 +56,13 @@ export function useHiResCache(pages: PageEntry[], additionalPages: PageEntry[], 
         if (!valid.current.has(entry.id)) continue;
         let blob: Blob;
         try {
-          const { canvas } = await renderPage(entry.sourceFile, entry.pageIndex, HI_RES_SCALE);
+          const { canvas } = await renderPage(entry.sourceFile, entry.pageIndex, HI_RES_SCALE, previewMaxSide());
           if (over()) {
             releaseCanvas(canvas);
             return;
           }
           try {
-            blob = await canvasToPngBlob(canvas);
+            blob = await canvasToPreviewBlob(canvas);
           } finally {
             releaseCanvas(canvas);
           }

@@ -1,4 +1,4 @@
-// Images made from canvases: PNG for the high-resolution renders and the OCR crops, and the
+// Images made from canvases: PNG for the OCR crops, JPEG for the preview's renders and the
 // thumbnails, whose object URLs live as long as a list can show them. A thumbnail stays while any
 // list names it: the page list, its undo and redo steps, the side panel. Once a list has named it
 // and none does any more, its URL is revoked and the image's bytes go. Images that never reached a
@@ -18,8 +18,13 @@ function canvasToBlob(canvas: HTMLCanvasElement, type: string, quality?: number)
   );
 }
 
-/** Encodes a canvas as PNG; rejects when the browser cannot. */
-export const canvasToPngBlob = (canvas: HTMLCanvasElement) => canvasToBlob(canvas, "image/png");
+/**
+ * Encodes a preview render as JPEG at the thumbnails' quality; rejects when the browser cannot. A
+ * sheet of several megapixels encodes in a fraction of a PNG's time, which the page's thread does
+ * not spend in WebKit.
+ */
+export const canvasToPreviewBlob = (canvas: HTMLCanvasElement) =>
+  canvasToBlob(canvas, THUMBNAIL_TYPE, THUMBNAIL_QUALITY);
 
 /**
  * Encodes a canvas as PNG at once, releases it and answers the image in Base64 without the data-URL

@@ -118,13 +118,18 @@ export async function testPdfPassword(path: string, password: string): Promise<t
   return withPdfDocument(path, password, async (): Promise<true> => true);
 }
 
-/** Renders page `pageIndex` (from 0) at `scale`, within the canvas limits. */
-export async function renderPage(path: string, pageIndex: number, scale: number): Promise<RenderResult> {
+/** Renders page `pageIndex` (from 0) at `scale`, its longer side within `maxSide` and the canvas limits. */
+export async function renderPage(
+  path: string,
+  pageIndex: number,
+  scale: number,
+  maxSide = MAX_CANVAS_SIDE,
+): Promise<RenderResult> {
   loadedPdfJs();
   return withPdfDocument(path, undefined, async (document) => {
     const page = await document.getPage(pageIndex + 1);
     try {
-      const { canvas, viewport } = await renderPageToCanvas(page, scale);
+      const { canvas, viewport } = await renderPageToCanvas(page, scale, maxSide);
       return { canvas, viewport };
     } finally {
       page.cleanup();

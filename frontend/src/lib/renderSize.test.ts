@@ -5,6 +5,7 @@ import {
   documentsForThumbnails,
   HI_RES_SCALE,
   MAX_CANVAS_AREA,
+  previewMaxSide,
   THUMBNAIL_MAX_SIDE,
   THUMBNAIL_SCALE,
   thumbnailLanes,
@@ -22,11 +23,11 @@ function pixels([width, height]: number[], scale: number, maxSide?: number) {
 
 describe("cappedScale", () => {
   it.each([
-    { name: "an A4 thumbnail keeps scale 1.5", page: A4, want: { width: 892, height: 1263 } },
-    { name: "an A3 thumbnail is capped just below scale 1.5", page: A3, want: { width: 1131, height: 1600 } },
-    { name: "an A1 thumbnail is capped at 1600 on its longer side", page: A1, want: { width: 1130, height: 1600 } },
-    { name: "an A0 thumbnail is capped at 1600 on its longer side", page: A0, want: { width: 1131, height: 1600 } },
-    { name: "a landscape A1 sheet is capped on its width", page: [2384, 1684], want: { width: 1600, height: 1130 } },
+    { name: "an A4 thumbnail is capped at 800 on its longer side", page: A4, want: { width: 565, height: 800 } },
+    { name: "an A1 thumbnail is capped at 800 on its longer side", page: A1, want: { width: 565, height: 800 } },
+    { name: "an A0 thumbnail is capped at 800 on its longer side", page: A0, want: { width: 565, height: 800 } },
+    { name: "a landscape A1 sheet is capped on its width", page: [2384, 1684], want: { width: 800, height: 565 } },
+    { name: "a small page keeps scale 1.5", page: [200, 300], want: { width: 300, height: 450 } },
   ])("$name", ({ page, want }) => {
     expect(pixels(page, THUMBNAIL_SCALE, THUMBNAIL_MAX_SIDE)).toEqual(want);
   });
@@ -64,7 +65,17 @@ describe("documentsForThumbnails", () => {
     expect(documentsForThumbnails(pages, bytes, lanes)).toBe(documents);
   });
 
-  it("uses half the processor cores, at most four", () => {
-    expect([1, 2, 3, 8, 16].map((cores) => thumbnailLanes(cores))).toEqual([1, 1, 1, 4, 4]);
+  it("uses every processor core but the page thread's, at most eight", () => {
+    expect([1, 2, 3, 8, 16].map((cores) => thumbnailLanes(cores))).toEqual([1, 1, 2, 7, 8]);
+  });
+});
+
+describe("previewMaxSide", () => {
+  it.each([
+    { name: "twice a 1600 x 1000 screen's longer side", screen: { width: 1600, height: 1000 }, ratio: 1, want: 3200 },
+    { name: "in device pixels", screen: { width: 1600, height: 1000 }, ratio: 2, want: 6400 },
+    { name: "at least 2400 pixels on a small screen", screen: { width: 800, height: 600 }, ratio: 1, want: 2400 },
+  ])("$name", ({ screen, ratio, want }) => {
+    expect(previewMaxSide(screen, ratio)).toBe(want);
   });
 });

@@ -6,14 +6,30 @@ export const THUMBNAIL_SCALE = 1.5;
 /** Scale of the renders the preview shows. */
 export const HI_RES_SCALE = 2;
 
+const PREVIEW_MIN_SIDE = 2400;
+
 /**
- * Longer side of a thumbnail in pixels. The largest places a thumbnail is shown are the grid at
- * zoom 3 (a card is at least 540 CSS pixels wide and, with one column, up to about 1080) and the
- * table's preview pane (60 % of the window width, at most 1536 pixels on a 2560-pixel screen).
- * 1600 pixels keeps both sharp while an A1 thumbnail costs 7 MB as a bitmap instead of 36 MB at
- * scale 1.5; A4 sheets keep their full scale-1.5 size, A3 sheets come out 10 % smaller.
+ * Longer side of the preview's renders in pixels: twice the screen's longer side, so the page stays
+ * sharp when the preview fills the screen and when it is zoomed in twice. An A1 sheet at scale 2 is
+ * 16 megapixels; fitted to a 1600 x 1000 screen it is 7, which renders and encodes in less than half
+ * the time. Sheets up to A3 keep scale 2 on any screen.
  */
-export const THUMBNAIL_MAX_SIDE = 1600;
+export function previewMaxSide(
+  screen: { width: number; height: number } = globalThis.screen ?? { width: 1920, height: 1080 },
+  pixelRatio = globalThis.devicePixelRatio || 1,
+): number {
+  return Math.max(PREVIEW_MIN_SIDE, Math.round(2 * Math.max(screen.width, screen.height) * pixelRatio));
+}
+
+/**
+ * Longer side of a thumbnail in pixels: the size the cards show, not the largest place a page can be
+ * shown. A card is 180 to about 360 CSS pixels wide at zoom 1 (its columns share the row's rest),
+ * so 800 pixels stay sharp up to about zoom 2, and the table's rows show 40 pixels. An A1 thumbnail
+ * is then 0.45 megapixels (1.8 MB as a bitmap) instead of 1.8 at 1600 pixels: rendered, copied,
+ * encoded and decoded in a quarter of the time, and a 500-sheet set's images fit the memory the
+ * browser has. A4 sheets come out at about scale 0.95.
+ */
+export const THUMBNAIL_MAX_SIDE = 800;
 
 /**
  * Limits of every canvas. Chromium refuses canvases beyond 32767 pixels a side or 268 million
@@ -48,11 +64,11 @@ export const THUMBNAIL_QUALITY = 0.92;
 
 /**
  * How many documents of one file render thumbnails side by side. Each has its own parsing worker
- * and its own rendering worker, so a lane keeps about two processor cores busy; the page's thread
- * only copies the finished frames and starts the encodings.
+ * and its own rendering worker, which take turns on a page; the page's thread only copies the
+ * finished frames and starts the encodings. Every core but the page thread's gets a lane, at most 8.
  */
 export function thumbnailLanes(cores = globalThis.navigator?.hardwareConcurrency ?? 2): number {
-  return Math.max(1, Math.min(4, Math.floor(cores / 2)));
+  return Math.max(1, Math.min(8, cores - 1));
 }
 
 /** Pages a lane should have before another document is worth its start-up. */

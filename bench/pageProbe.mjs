@@ -1,0 +1,40 @@
+// What the page's benchmarks measure inside the page, the same in Chromium (playwright's evaluate)
+// and in the real window (WebDriver's scripts): the time from a user's input to the frame that shows
+// its answer. Each is a function body that runs with `args` and returns a promise.
+
+/** Remembers when the last pointer press or key press happened, by the event's own time stamp. */
+export const INSTALL_PROBE = `
+  if (!window.__probe) {
+    window.__probe = { input: 0 };
+    for (const type of ["pointerdown", "keydown"]) {
+      window.addEventListener(type, (event) => { window.__probe.input = event.timeStamp; }, true);
+    }
+  }
+  return true;`;
+
+/**
+ * Waits until `args[0]` (a CSS selector) matches and, with `args[1]`, until every image of the page
+ * area in view is loaded and decoded; then for the frame after, and answers the milliseconds since
+ * the last input. Gives up after `args[2]` ms (answers -1).
+ */
+export const SHOWN_SINCE_INPUT = `
+  const [selector, imagesInView, limit] = args;
+  const start = window.__probe.input;
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const inView = () => [...document.querySelectorAll('[data-testid=page-area] img[alt^="ページ "]')].filter((img) => {
+    const r = img.getBoundingClientRect();
+    return r.width > 0 && r.bottom > 0 && r.top < innerHeight && r.right > 0 && r.left < innerWidth;
+  });
+  const ready = () => document.querySelector(selector) !== null &&
+    (!imagesInView || inView().every((img) => img.complete && img.naturalWidth > 0));
+  while (!ready()) {
+    if (performance.now() - start > limit) return -1;
+    await frame();
+  }
+  if (imagesInView) await Promise.all(inView().map((img) => img.decode().catch(() => {})));
+  await frame();
+  return performance.now() - start;`;
+
+/** Runs a probe body in a playwright page. */
+export const inPage = (page, body, args = []) =>
+  page.evaluate(([body, args]) => new Function("args", `return (async () => {${body}})();`)(args), [body, args]);
