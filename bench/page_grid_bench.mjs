@@ -69,7 +69,7 @@ try {
     await page.getByRole("button", { name: round % 2 === 0 ? "拡大" : "縮小" }).click();
     note("zoom step, images painted", await shown("[data-testid=page-grid]", true));
 
-    await card(0).getByRole("button", { name: "90° 回転" }).click({ force: true });
+    await card(0).locator('button[aria-label="90° 回転"]').click({ force: true });
     await page.getByRole("button", { name: "閉じる", exact: true }).first().click();
     note("close to unsaved-changes dialog", await shown("[role=alertdialog], [role=dialog]"));
     await page.getByRole("button", { name: "戻る" }).click();

@@ -50,7 +50,7 @@ describe("opening PDFs", () => {
     page.on("response", (response) => fetched.push(`${response.status()} ${new URL(response.url()).pathname}`));
 
     await drop(files.text, files.set, files.other);
-    // While it loads, the overlay counts the rendered pages.
+    // While the images come, the status bar counts the rendered pages.
     await page
       .getByTestId("busy-progress")
       .filter({ hasText: / \/ 3$/ })

@@ -1,13 +1,12 @@
-// Blocks the work area while a PDF loads or a save runs; the title bar above stays usable.
+// Blocks the work area while a save runs or a PDF opens (until its pages are placed; their images
+// follow with the window answering); the title bar above stays usable.
 import { Loader2 } from "lucide-react";
 
 interface BusyOverlayProps {
   text: string;
-  /** Pages rendered so far of a loading PDF, shown under the text. */
-  progress?: { done: number; total: number } | null;
 }
 
-export function BusyOverlay({ text, progress }: BusyOverlayProps) {
+export function BusyOverlay({ text }: BusyOverlayProps) {
   return (
     <div
       role="status"
@@ -17,11 +16,6 @@ export function BusyOverlay({ text, progress }: BusyOverlayProps) {
     >
       <Loader2 className="size-12 animate-spin text-primary" aria-hidden />
       <p className="text-sm font-medium">{text}</p>
-      {progress && progress.total > 0 && (
-        <p className="text-xs text-muted-foreground tabular-nums" data-testid="busy-progress">
-          {progress.done} / {progress.total}
-        </p>
-      )}
     </div>
   );
 }

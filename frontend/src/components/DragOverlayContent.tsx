@@ -3,6 +3,7 @@
 import { GripVertical } from "lucide-react";
 import { isSidePanelDragId, SIDE_PANEL_ITEM_PREFIX } from "../lib/pageDragAndDrop";
 import { pageAspectRatio } from "../lib/pageEntry";
+import { thumbnailOf } from "../lib/thumbnailStore";
 import { gridColumnWidth } from "../lib/zoom";
 import type { PageEntry, ViewMode } from "../types/page";
 import { RotatedImage } from "./RotatedImage";
@@ -33,6 +34,7 @@ export function DragOverlayContent({
   const count = selected.has(entryId) && selected.size > 1 ? selected.size : 1;
   const verb = fromPanel ? "挿入" : "移動";
   const width = gridColumnWidth(zoomLevel);
+  const thumbnail = entry === undefined ? "" : thumbnailOf(entry);
 
   if (viewMode === "table") {
     if (count === 1 && entry === undefined) return null;
@@ -40,13 +42,8 @@ export function DragOverlayContent({
       <div className="relative w-fit" data-testid="drag-overlay">
         <div className="relative z-10 flex max-w-[400px] min-w-[280px] items-center gap-2 rounded-md border-2 border-primary bg-background/90 px-2 py-1.5 shadow-lg">
           <GripVertical className="size-4 shrink-0 text-muted-foreground" />
-          {entry?.thumbnailUrl && (
-            <RotatedImage
-              src={entry.thumbnailUrl}
-              alt=""
-              rotation={entry.rotation}
-              className="size-8 shrink-0 bg-white"
-            />
+          {thumbnail && (
+            <RotatedImage src={thumbnail} alt="" rotation={entry?.rotation} className="size-8 shrink-0 bg-white" />
           )}
           <span className="min-w-0 flex-1 truncate text-sm">
             {count > 1 ? `${count} ページを${verb}中` : (entry?.drawingNumber ?? `p.${(entry?.pageIndex ?? 0) + 1}`)}
@@ -89,9 +86,7 @@ export function DragOverlayContent({
       data-testid="drag-overlay"
     >
       <div className="relative w-full bg-white" style={{ aspectRatio: pageAspectRatio(entry) }}>
-        {entry.thumbnailUrl && (
-          <RotatedImage src={entry.thumbnailUrl} alt="" rotation={entry.rotation} className="absolute inset-1" />
-        )}
+        {thumbnail && <RotatedImage src={thumbnail} alt="" rotation={entry.rotation} className="absolute inset-1" />}
       </div>
       <div className="px-2 py-1 text-xs text-muted-foreground">p.{entry.pageIndex + 1}</div>
     </div>

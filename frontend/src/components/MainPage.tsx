@@ -373,6 +373,7 @@ export default function MainPage() {
             ocrStatus={ocr.ocrStatus}
             zoomLevel={zoom}
             onZoomChange={setZoom}
+            loadProgress={pdf.loadProgress}
           />
           {isOcrRunning && <OcrProgressOverlay progress={ocr.ocrProgress} />}
         </main>
@@ -442,7 +443,7 @@ export default function MainPage() {
         onSubmit={save.handlePasswordSetSubmit}
         onSkip={save.handlePasswordSetSkip}
       />
-      {busyText !== null && <BusyOverlay text={busyText} progress={savingText === null ? pdf.loadProgress : null} />}
+      {busyText !== null && <BusyOverlay text={busyText} />}
     </div>
   );
 }

@@ -7,6 +7,7 @@ import type { DragHandle } from "../types/views";
 import { AddedTag } from "./AddedTag";
 import { ConfidenceBadge } from "./ConfidenceBadge";
 import { DrawingNumberInput } from "./DrawingNumberInput";
+import { useThumbnail } from "../lib/thumbnailStore";
 import { RotatedImage } from "./RotatedImage";
 import { Tooltip } from "./ui/Tooltip";
 
@@ -31,6 +32,7 @@ export const PageTableRowCells = memo(function PageTableRowCells({
   onUpdateDrawingNumber,
   onRotatePage,
 }: PageTableRowCellsProps) {
+  const thumbnail = useThumbnail(page);
   return (
     <>
       <td className="w-7 pl-1">
@@ -50,9 +52,9 @@ export const PageTableRowCells = memo(function PageTableRowCells({
       </td>
       <td className="w-10 text-center text-xs text-muted-foreground tabular-nums">{sequenceNumber}</td>
       <td className="w-12 py-1">
-        {page.thumbnailUrl ? (
+        {thumbnail ? (
           <RotatedImage
-            src={page.thumbnailUrl}
+            src={thumbnail}
             alt={`ページ ${page.pageIndex + 1}`}
             rotation={page.rotation}
             className="size-10 rounded-sm bg-white"

@@ -5,6 +5,7 @@ import { RotateCw } from "lucide-react";
 import { memo, type MouseEvent } from "react";
 import { cn } from "../lib/cn";
 import { pageAspectRatio, pageCaption } from "../lib/pageEntry";
+import { useThumbnail } from "../lib/thumbnailStore";
 import type { ClickModifiers, PageEntry } from "../types/page";
 import type { DragHandle } from "../types/views";
 import { AddedTag } from "./AddedTag";
@@ -50,6 +51,7 @@ export const PdfThumbnail = memo(function PdfThumbnail({
   onRotate,
 }: PdfThumbnailProps) {
   const { id } = page;
+  const thumbnail = useThumbnail(page);
   return (
     <div
       data-page-id={id}
@@ -80,9 +82,9 @@ export const PdfThumbnail = memo(function PdfThumbnail({
         // while the browser skips drawing it: a long grid only draws and decodes what is shown.
         style={{ aspectRatio: pageAspectRatio(page), contentVisibility: "auto" }}
       >
-        {page.thumbnailUrl ? (
+        {thumbnail ? (
           <RotatedImage
-            src={page.thumbnailUrl}
+            src={thumbnail}
             alt={`ページ ${page.pageIndex + 1}`}
             rotation={page.rotation}
             className="absolute inset-1"

@@ -5,6 +5,7 @@ import { useEffect, useEffectEvent, useRef, useState, type PointerEvent as React
 import { cn } from "../lib/cn";
 import { normalizeRotation } from "../lib/bakeRotation";
 import { pageCaption } from "../lib/pageEntry";
+import { useThumbnail } from "../lib/thumbnailStore";
 import { zoomAboutPointer, type Point } from "../lib/previewZoom";
 import type { PageEntry } from "../types/page";
 import { Tooltip } from "./ui/Tooltip";
@@ -148,6 +149,7 @@ function QuickLookPanel({
     : { width: "100%", height: "100%" };
   const imageStyle = { ...imageSize, transform: `translate(-50%, -50%) rotate(${rotation}deg)` };
   const hiResUrl = getHiResUrl(page.id);
+  const thumbnail = useThumbnail(page);
   const alt = `ページ ${page.pageIndex + 1}`;
 
   return (
@@ -203,7 +205,7 @@ function QuickLookPanel({
             {/* The card's thumbnail shows at once, scaled up, and stays under the render until that
                 has loaded and covers it: the box is never blank. */}
             <img
-              src={page.thumbnailUrl}
+              src={thumbnail}
               alt={hiResUrl === null ? alt : ""}
               draggable={false}
               decoding="sync"

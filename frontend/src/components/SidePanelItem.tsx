@@ -6,6 +6,7 @@ import { memo } from "react";
 import { cn } from "../lib/cn";
 import { SIDE_PANEL_ITEM_PREFIX, sidePanelDragPages, type SidePanelDragData } from "../lib/pageDragAndDrop";
 import { pageAspectRatio, pageCaption } from "../lib/pageEntry";
+import { useThumbnail } from "../lib/thumbnailStore";
 import type { ClickModifiers, PageEntry } from "../types/page";
 import { RotatedImage } from "./RotatedImage";
 
@@ -24,6 +25,7 @@ export const SidePanelItem = memo(function SidePanelItem({
   selectedIds,
   onSelect,
 }: SidePanelItemProps) {
+  const thumbnail = useThumbnail(page);
   const data: SidePanelDragData = {
     page,
     pages: sidePanelDragPages(page, allPages, selectedIds),
@@ -56,9 +58,9 @@ export const SidePanelItem = memo(function SidePanelItem({
         className="relative w-full cursor-grab bg-white active:cursor-grabbing"
         style={{ aspectRatio: pageAspectRatio(page) }}
       >
-        {page.thumbnailUrl ? (
+        {thumbnail ? (
           <RotatedImage
-            src={page.thumbnailUrl}
+            src={thumbnail}
             alt={`ページ ${page.pageIndex + 1}`}
             rotation={page.rotation}
             className="absolute inset-1"

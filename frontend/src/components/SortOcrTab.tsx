@@ -5,6 +5,7 @@ import type { PageRuleMap } from "../hooks/useSortConfig";
 import type { TestOcrResult } from "../hooks/useOcrRunner";
 import type { OcrRegion, SortRule } from "../types/config";
 import type { PageEntry } from "../types/page";
+import { useThumbnail } from "../lib/thumbnailStore";
 import { OcrAndRulesEditor } from "./OcrAndRulesEditor";
 import { RegionPreview } from "./RegionPreview";
 
@@ -56,6 +57,7 @@ export function SortOcrTab({
   if (firstVisible !== undefined && !visible.includes(currentPage)) setCurrentPage(firstVisible);
 
   const page = pages[currentPage];
+  const previewImageUrl = useThumbnail(page) || null;
   const ruleIndex = page ? (pageRuleMap.get(page.id) ?? null) : null;
   const currentPosition = visible.indexOf(currentPage);
   const step = (by: number) => {
@@ -84,7 +86,7 @@ export function SortOcrTab({
             pageCount={pages.length}
             visibleCount={visible.length}
             currentPosition={currentPosition}
-            previewImageUrl={page?.thumbnailUrl ?? null}
+            previewImageUrl={previewImageUrl}
             matchedRuleLabel={ruleIndex === null ? null : (sortRules[ruleIndex]?.label ?? null)}
             ocrResultText={page?.drawingNumber ?? null}
             showUnmatchedOnly={showUnmatchedOnly}

@@ -13,6 +13,8 @@ interface StatusBarProps {
   ocrStatus: OcrStatus;
   zoomLevel: number;
   onZoomChange: (zoom: number) => void;
+  /** Pages rendered so far of a file whose images are still coming. */
+  loadProgress?: { done: number; total: number } | null;
 }
 
 function OcrState({ status }: { status: OcrStatus }) {
@@ -43,7 +45,7 @@ function OcrState({ status }: { status: OcrStatus }) {
   }
 }
 
-export function StatusBar({ fileName, pageCount, ocrStatus, zoomLevel, onZoomChange }: StatusBarProps) {
+export function StatusBar({ fileName, pageCount, ocrStatus, zoomLevel, onZoomChange, loadProgress }: StatusBarProps) {
   return (
     <footer
       role="status"
@@ -64,6 +66,12 @@ export function StatusBar({ fileName, pageCount, ocrStatus, zoomLevel, onZoomCha
             <span aria-hidden>|</span>
             <OcrState status={ocrStatus} />
           </>
+        )}
+        {loadProgress && loadProgress.total > 0 && (
+          <span className="flex shrink-0 items-center gap-1 tabular-nums" data-testid="busy-progress">
+            <Loader2 className="size-3.5 animate-spin" aria-hidden />
+            読み込み中 {loadProgress.done} / {loadProgress.total}
+          </span>
         )}
       </div>
       <div className="flex shrink-0 items-center gap-1 border-l border-border pl-3">

@@ -3,6 +3,7 @@
 import { useRef } from "react";
 import { useCtrlWheelZoom } from "../hooks/useCtrlWheelZoom";
 import { pageCaption } from "../lib/pageEntry";
+import { useThumbnail } from "../lib/thumbnailStore";
 import type { PageEntry } from "../types/page";
 import { RotatedImage } from "./RotatedImage";
 
@@ -21,6 +22,7 @@ function shownRatio(page: PageEntry): number {
 export function TablePreview({ page, zoomLevel, onZoomChange }: TablePreviewProps) {
   const pane = useRef<HTMLDivElement>(null);
   useCtrlWheelZoom(pane, zoomLevel, onZoomChange);
+  const thumbnail = useThumbnail(page);
   return (
     <div ref={pane} data-testid="table-preview" className="min-w-0 flex-1 overflow-auto bg-muted/30 p-4">
       {page === null ? (
@@ -37,9 +39,9 @@ export function TablePreview({ page, zoomLevel, onZoomChange }: TablePreviewProp
               width: `min(${zoomLevel * 100}%, calc((100vh - 200px) * ${zoomLevel * shownRatio(page)}))`,
             }}
           >
-            {page.thumbnailUrl && (
+            {thumbnail && (
               <RotatedImage
-                src={page.thumbnailUrl}
+                src={thumbnail}
                 alt={`ページ ${page.pageIndex + 1}`}
                 rotation={page.rotation}
                 className="size-full"

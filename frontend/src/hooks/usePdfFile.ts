@@ -10,9 +10,10 @@ import { pageSourceOf } from "../lib/pageEntry";
 import { passwordStore } from "../lib/passwordStore";
 import { passwordErrorCode, pdfDocumentStore } from "../lib/pdfDocumentStore";
 import { fileNameOf, isPdfPath, pickDroppedPdf } from "../lib/pdfPaths";
-import { ensurePdfJs, renderAllPages, testPdfPassword, type PageImage } from "../lib/pdfRenderer";
+import { ensurePdfJs, renderAllPages, testPdfPassword, type Size } from "../lib/pdfRenderer";
 import { THUMBNAIL_SCALE } from "../lib/renderSize";
 import { receiveStartupFile } from "../lib/startupFile";
+import { keepThumbnailFiles, receiveThumbnails } from "../lib/thumbnailStore";
 import type { PageEntry, PageSource } from "../types/page";
 import type { TrackFeature } from "./useTelemetry";
 import { useLatest } from "./useLatest";
@@ -35,17 +36,26 @@ const WRONG_PASSWORD = "パスワードが正しくありません";
 const MAIN_LOAD_FAILED = "PDFの読み込みに失敗";
 const ADDITIONAL_LOAD_FAILED = "追加PDFの読み込みに失敗";
 
-/** One entry per page; additional PDFs' ids are marked so they never meet the main list's. */
-export function pageEntriesOf(path: string, images: PageImage[], idPrefix = ""): PageEntry[] {
+/** The toast that a file has loaded. */
+const loadedMessage = (path: string, count: number, isAdditional: boolean) =>
+  isAdditional
+    ? `追加PDF: ${fileNameOf(path)}（${count}ページ）`
+    : `${fileNameOf(path)} を読み込みました（${count}ページ）`;
+
+/**
+ * One entry per page, from the pages' sizes at scale 1; additional PDFs' ids are marked so they
+ * never meet the main list's. The images follow through the thumbnail store as they are rendered.
+ */
+export function pageEntriesOf(path: string, sizes: Size[], idPrefix = ""): PageEntry[] {
   const sourceFileName = fileNameOf(path);
-  return images.map((image, pageIndex) => ({
+  return sizes.map((size, pageIndex) => ({
     id: `${idPrefix}${path}-${pageIndex}`,
     pageIndex,
     sourceFile: path,
     sourceFileName,
-    thumbnailUrl: image.url,
-    pageWidth: image.realViewport.width,
-    pageHeight: image.realViewport.height,
+    thumbnailUrl: "",
+    pageWidth: size.width,
+    pageHeight: size.height,
     drawingNumber: null,
   }));
 }
@@ -67,41 +77,75 @@ export function usePdfFile(
   const [loadProgress, setLoadProgress] = useState<LoadProgress | null>(null);
   const latestLoad = useRef(0);
 
-  const current = useLatest({ mainFilePath, passwordPrompt, pages, onCloseCleanup });
+  const current = useLatest({ mainFilePath, passwordPrompt, pages, additionalPages, onCloseCleanup });
 
-  /** Marks a load as running; the returned functions report its progress and end it. */
+  /**
+   * Marks a load as running; the returned functions report its progress, let the window go once
+   * its pages are placed (the overlay blocks only until then) and end it.
+   */
   const beginLoad = useCallback(() => {
     const load = ++latestLoad.current;
+    let blocking = true;
+    const unblock = () => {
+      if (blocking) setRunningLoads((n) => n - 1);
+      blocking = false;
+    };
     setRunningLoads((n) => n + 1);
     setLoadProgress(null);
     return {
       onProgress: (done: number, total: number) => {
         if (latestLoad.current === load) setLoadProgress({ done, total });
       },
+      unblock,
       end: () => {
-        setRunningLoads((n) => n - 1);
+        unblock();
         if (latestLoad.current === load) setLoadProgress(null);
       },
     };
   }, []);
 
-  const takeOverMain = useCallback(
-    (path: string, images: PageImage[]) => {
-      const name = fileNameOf(path);
+  /** The main list becomes the file's pages, placed before their images are rendered. */
+  const placeMain = useCallback(
+    (path: string, sizes: Size[]) => {
       setMainFilePath(path);
-      setMainFileName(name);
-      resetPages(pageEntriesOf(path, images));
+      setMainFileName(fileNameOf(path));
+      resetPages(pageEntriesOf(path, sizes));
       setSavedPastLength(0);
-      toast.success(`${name} を読み込みました（${images.length}ページ）`);
     },
     [resetPages],
   );
 
-  const takeOverAdditional = useCallback((path: string, images: PageImage[]) => {
-    setAdditionalPages(pageEntriesOf(path, images, "add-"));
+  const placeAdditional = useCallback((path: string, sizes: Size[]) => {
+    setAdditionalPages(pageEntriesOf(path, sizes, "add-"));
     setIsSidePanelOpen(true);
-    toast.success(`追加PDF: ${fileNameOf(path)}（${images.length}ページ）`);
   }, []);
+
+  /**
+   * Renders the file's thumbnails; the pages are handed to `place` as soon as their sizes are known
+   * and the window answers from then on, while the images arrive. Answers the page count.
+   */
+  const renderInto = useCallback(
+    async (path: string, load: ReturnType<typeof beginLoad>, place: (path: string, sizes: Size[]) => void) => {
+      const thumbnails = receiveThumbnails(path);
+      try {
+        const images = await renderAllPages(path, THUMBNAIL_SCALE, {
+          onProgress: load.onProgress,
+          onSizes: (sizes) => {
+            place(path, sizes);
+            load.unblock();
+          },
+          onPage: (pageIndex, image) => thumbnails.put(pageIndex, image.url),
+        });
+        return images.length;
+      } finally {
+        thumbnails.end();
+        // A load the user closed or replaced meanwhile leaves nothing behind.
+        const { pages, additionalPages } = current.current;
+        keepThumbnailFiles([...pages, ...additionalPages]);
+      }
+    },
+    [current],
+  );
 
   /** A password error opens the prompt; anything else is an error toast. The open file stays. */
   const failLoad = useCallback((error: unknown, path: string, isAdditional: boolean) => {
@@ -122,30 +166,31 @@ export function usePdfFile(
     async (path: string) => {
       const load = beginLoad();
       try {
-        const images = await renderAllPages(path, THUMBNAIL_SCALE, { onProgress: load.onProgress });
-        takeOverMain(path, images);
-        trackFeature("pdf_load", { page_count: images.length });
+        const count = await renderInto(path, load, placeMain);
+        toast.success(loadedMessage(path, count, false));
+        trackFeature("pdf_load", { page_count: count });
       } catch (error) {
         failLoad(error, path, false);
       } finally {
         load.end();
       }
     },
-    [beginLoad, takeOverMain, trackFeature, failLoad],
+    [beginLoad, renderInto, placeMain, trackFeature, failLoad],
   );
 
   const loadAdditionalPdf = useCallback(
     async (path: string) => {
       const load = beginLoad();
       try {
-        takeOverAdditional(path, await renderAllPages(path, THUMBNAIL_SCALE, { onProgress: load.onProgress }));
+        const count = await renderInto(path, load, placeAdditional);
+        toast.success(loadedMessage(path, count, true));
       } catch (error) {
         failLoad(error, path, true);
       } finally {
         load.end();
       }
     },
-    [beginLoad, takeOverAdditional, failLoad],
+    [beginLoad, renderInto, placeAdditional, failLoad],
   );
 
   const chooseFile = useCallback(async (open: (path: string) => Promise<void>) => {
@@ -173,9 +218,8 @@ export function usePdfFile(
         setPasswordPrompt(null);
         await decryptPdfToCache(filePath, password);
         passwordStore.setPassword(filePath, password);
-        const images = await renderAllPages(filePath, THUMBNAIL_SCALE, { onProgress: load.onProgress });
-        if (isAdditional) takeOverAdditional(filePath, images);
-        else takeOverMain(filePath, images);
+        const count = await renderInto(filePath, load, isAdditional ? placeAdditional : placeMain);
+        toast.success(loadedMessage(filePath, count, isAdditional));
       } catch (error) {
         if (passwordErrorCode(error) === 2) {
           setPasswordPrompt({ ...prompt, error: WRONG_PASSWORD });
@@ -187,7 +231,7 @@ export function usePdfFile(
         load.end();
       }
     },
-    [beginLoad, current, takeOverAdditional, takeOverMain],
+    [beginLoad, current, renderInto, placeAdditional, placeMain],
   );
 
   const handlePasswordCancel = useCallback(() => {
@@ -195,9 +239,11 @@ export function usePdfFile(
     pdfDocumentStore.sweep(); // the protected bytes were kept for the password
   }, []);
 
-  // The renderer keeps the files that an entry of either list comes from, and no others.
+  // The renderer and the thumbnail store keep the files that an entry of either list comes from.
   useEffect(() => {
-    pdfDocumentStore.keepOnly(new Set([...pages, ...additionalPages].map((entry) => entry.sourceFile)));
+    const entries = [...pages, ...additionalPages];
+    pdfDocumentStore.keepOnly(new Set(entries.map((entry) => entry.sourceFile)));
+    keepThumbnailFiles(entries);
   }, [pages, additionalPages]);
 
   const buildPageSources = useCallback((): PageSource[] => current.current.pages.map(pageSourceOf), [current]);

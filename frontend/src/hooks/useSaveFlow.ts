@@ -7,6 +7,7 @@ import { encryptPdf, exportPdf, overwritePdf, refreshPdfCache, saveFileDialog } 
 import { toErrorMessage } from "../lib/errorMessage";
 import { DEFAULT_EXPORT_TEMPLATE, expandExportTemplate } from "../lib/exportTemplate";
 import { passwordStore } from "../lib/passwordStore";
+import { thumbnailOf } from "../lib/thumbnailStore";
 import { fileNameOf } from "../lib/pdfPaths";
 import type { AppConfig } from "../types/config";
 import type { PageEntry, PageSource } from "../types/page";
@@ -75,7 +76,8 @@ async function rebuildPagesAfterSave(o: SaveFlowOptions, job: SaveJob, failure: 
     job.pages.map(async (page, i): Promise<PageEntry> => {
       const angle = normalizeRotation(page.rotation);
       const quarterTurn = angle === 90 || angle === 270;
-      const thumbnailUrl = await bakeRotation(page.thumbnailUrl, angle).catch(() => page.thumbnailUrl);
+      const shown = thumbnailOf(page);
+      const thumbnailUrl = await bakeRotation(shown, angle).catch(() => shown);
       return {
         ...page,
         id: `${job.targetPath}-${i}`,

@@ -174,17 +174,37 @@ async function renderThumbnail(document: PDFDocumentProxy, number: number, scale
   return { encoded: canvasToThumbnailUrl(canvas), viewport, realViewport };
 }
 
+export interface RenderAllOptions {
+  onProgress?: RenderProgress;
+  /** Every page's size at scale 1, in page order, once known and before any page is rendered. */
+  onSizes?: (sizes: Size[]) => void;
+  /** Each page's image as soon as it is encoded (page from 0). */
+  onPage?: (pageIndex: number, image: PageImage) => void;
+  maxSide?: number;
+}
+
+/** The size at scale 1 of every page, its own rotation included, in page order. */
+async function pageSizes(document: PDFDocumentProxy): Promise<Size[]> {
+  return Promise.all(
+    Array.from({ length: document.numPages }, async (_, i) => {
+      const { width, height } = (await document.getPage(i + 1)).getViewport({ scale: 1 });
+      return { width, height };
+    }),
+  );
+}
+
 /**
  * Renders every page at `scale` (its longer side at most `maxSide` pixels) as a thumbnail, with its
  * size at scale 1, answered in page order. Pages are shared out among several documents of the same
  * bytes (documentsForThumbnails), each taking the next page not yet started, so they render in
- * parallel; each lane encodes a page while it renders the next, so two bitmaps per lane exist at a
- * time, however many pages the file has. On failure every image made so far is released.
+ * parallel and the first pages come first; each lane encodes a page while it renders the next, so
+ * two bitmaps per lane exist at a time, however many pages the file has. On failure every image
+ * made so far is released.
  */
 export async function renderAllPages(
   path: string,
   scale: number,
-  { onProgress, maxSide = THUMBNAIL_MAX_SIDE }: { onProgress?: RenderProgress; maxSide?: number } = {},
+  { onProgress, onSizes, onPage, maxSide = THUMBNAIL_MAX_SIDE }: RenderAllOptions = {},
 ): Promise<PageImage[]> {
   loadedPdfJs();
   return withPdfDocument(path, undefined, async (document) => {
@@ -193,6 +213,7 @@ export async function renderAllPages(
     let next = 1;
     let done = 0;
     let failure = null as { error: unknown } | null;
+    if (onSizes) onSizes(await pageSizes(document));
     onProgress?.(0, total);
 
     const lane = async (laneDocument: PDFDocumentProxy) => {
@@ -203,7 +224,9 @@ export async function renderAllPages(
           const { encoded, viewport, realViewport } = await renderThumbnail(laneDocument, number, scale, maxSide);
           await encoding; // the previous page's image, so that two bitmaps at most are alive
           encoding = encoded.then((url) => {
-            images[number - 1] = { url, viewport, realViewport };
+            const image = { url, viewport, realViewport };
+            images[number - 1] = image;
+            onPage?.(number - 1, image);
             onProgress?.(++done, total);
           });
           encoding.catch(() => {}); // awaited below
