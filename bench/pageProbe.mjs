@@ -13,9 +13,10 @@ export const INSTALL_PROBE = `
   return true;`;
 
 /**
- * Waits until `args[0]` (a CSS selector) matches and, with `args[1]`, until every image of the page
- * area in view is loaded and decoded; then for the frame after, and answers the milliseconds since
- * the last input. Gives up after `args[2]` ms (answers -1).
+ * Waits until `args[0]` (a CSS selector) matches and, with `args[1]`, until images are loaded and
+ * decoded: `true` every image of the page area in view, a CSS selector the images it matches; then
+ * for the frame after, and answers the milliseconds since the last input. Gives up after `args[2]`
+ * ms (answers -1).
  */
 export const SHOWN_SINCE_INPUT = `
   const [selector, imagesInView, limit] = args;
@@ -25,13 +26,14 @@ export const SHOWN_SINCE_INPUT = `
     const r = img.getBoundingClientRect();
     return r.width > 0 && r.bottom > 0 && r.top < innerHeight && r.right > 0 && r.left < innerWidth;
   });
+  const images = () => imagesInView === true ? inView() : imagesInView ? [...document.querySelectorAll(imagesInView)] : [];
   const ready = () => document.querySelector(selector) !== null &&
-    (!imagesInView || inView().every((img) => img.complete && img.naturalWidth > 0));
+    images().every((img) => img.complete && img.naturalWidth > 0);
   while (!ready()) {
     if (performance.now() - start > limit) return -1;
     await frame();
   }
-  if (imagesInView) await Promise.all(inView().map((img) => img.decode().catch(() => {})));
+  await Promise.all(images().map((img) => img.decode().catch(() => {})));
   await frame();
   return performance.now() - start;`;
 

@@ -1,20 +1,22 @@
-// Stepping through the preview of a large drawing set (about 200 MB of A1 vector sheets) in the
-// page: from each press of the right arrow until the next page shows at high resolution, and the
-// browser's peak memory over ten steps. With MERVANE_PAGE_BEFORE naming another build of the page
+// Stepping through the preview of a drawing set of A1 vector sheets in the page: from Space and from
+// each press of the right arrow until the page's thumbnail shows and until it shows at high
+// resolution, and the browser's peak memory over ten steps. With MERVANE_PAGE_BEFORE naming another build of the page
 // (a `dist` folder), the same run measures that page too, served in place of the embedded one.
 //
 //   MERVANE_TESTHOST=build/mervane-testhost [MERVANE_PAGE_BEFORE=/path/to/dist] \
 //     node bench/page_preview_bench.mjs [pages] [segments per page] [steps]
 import { existsSync, mkdirSync, statSync } from "node:fs";
+import { loadavg } from "node:os";
 import { join } from "node:path";
 import { acceptTerms, openSession } from "../frontend/e2e/harness.mjs";
 import { SHEETS, writeDrawingSet } from "../frontend/e2e/drawingSet.mjs";
 import { browserMemoryKb } from "./browserMemory.mjs";
+import { INSTALL_PROBE, SHOWN_SINCE_INPUT, inPage } from "./pageProbe.mjs";
 import { servePage } from "./servePage.mjs";
 
-const pages = Number(process.argv[2] ?? 60);
-const segments = Number(process.argv[3] ?? 60_000);
-const steps = Number(process.argv[4] ?? 10);
+const pages = Number(process.argv[2] ?? 30);
+const segments = Number(process.argv[3] ?? 5000);
+const stepCount = Number(process.argv[4] ?? 10);
 const dataDir = join(process.cwd(), "build", "bench-data");
 mkdirSync(dataDir, { recursive: true });
 const file = join(dataDir, `a1-set-${pages}x${segments}.pdf`);
@@ -38,36 +40,40 @@ async function measure(label, dist) {
     await page.locator("[data-sonner-toast]", { hasText: "を読み込みました" }).first().waitFor({ timeout: 1_800_000 });
     const loadReads = reads;
 
-    const shown = (number) =>
-      page.waitForFunction(
-        (alt) => {
-          // The preview shows the card's thumbnail until the high-resolution render is there.
-          const img = document.querySelector('[aria-label="QuickLook"] img');
-          const card = document.querySelector(`[data-testid=page-area] img[alt="${alt}"]`);
-          return img?.alt === alt && img.src !== card?.src && img.complete && img.naturalWidth > 0;
-        },
-        `ページ ${number}`,
-        { timeout: 600_000, polling: 20 },
-      );
+    /** From the last key press until page `number` shows as its card's thumbnail, then drawn at high resolution. */
+    const shown = async (number) => {
+      const card = await page
+        .locator(`[data-testid=page-area] img[alt="ページ ${number}"]`)
+        .first()
+        .getAttribute("src");
+      const thumbnail = `[aria-label="QuickLook"] img[src="${card}"]`;
+      const drawing = `[aria-label="QuickLook"] img[alt="ページ ${number}"]:not([src="${card}"])`;
+      return {
+        thumbnail: await inPage(page, SHOWN_SINCE_INPUT, [thumbnail, thumbnail, 600_000]),
+        drawing: await inPage(page, SHOWN_SINCE_INPUT, [drawing, drawing, 600_000]),
+      };
+    };
+    await inPage(page, INSTALL_PROBE);
     // The cards of a large set take a while to show their images on a busy machine.
     await page.locator('[data-testid=page-area] img[alt="ページ 1"]').first().click({ timeout: 600_000 });
+    await page.waitForTimeout(1000);
     await page.keyboard.press("Space");
-    await shown(1);
+    const opened = await shown(1);
 
     let peakKb = browserMemoryKb(session.profile);
     const sampler = setInterval(() => (peakKb = Math.max(peakKb, browserMemoryKb(session.profile))), 100);
-    const times = [];
-    for (let number = 2; number <= steps + 1; number++) {
-      const start = performance.now();
+    const steps = [];
+    for (let number = 2; number <= stepCount + 1; number++) {
       await page.keyboard.press("ArrowRight");
-      await shown(number);
-      times.push(performance.now() - start);
+      steps.push(await shown(number));
     }
     clearInterval(sampler);
+    const ms = (values) => `median ${median(values).toFixed(0)} ms, longest ${Math.max(...values).toFixed(0)} ms`;
     console.log(
-      `${label}: step to the next page's high-resolution render median ${median(times).toFixed(0)} ms, ` +
-        `max ${Math.max(...times).toFixed(0)} ms; browser peak ${(peakKb / 1024).toFixed(0)} MB PSS over ${steps} steps; ` +
-        `read_pdf_base64 calls: ${loadReads} for the load, ${reads - loadReads} while previewing`,
+      `${label}: Space to thumbnail ${opened.thumbnail.toFixed(0)} ms, to drawing ${opened.drawing.toFixed(0)} ms; ` +
+        `arrow to thumbnail ${ms(steps.map((s) => s.thumbnail))}, to drawing ${ms(steps.map((s) => s.drawing))}; ` +
+        `browser peak ${(peakKb / 1024).toFixed(0)} MB PSS over ${stepCount} steps; ` +
+        `read_pdf_base64 calls: ${loadReads} for the load, ${reads - loadReads} while previewing; load average ${loadavg()[0].toFixed(1)}`,
     );
   } finally {
     await session.close();

@@ -53,7 +53,8 @@ describe("one read per file", () => {
   const drop = (path) => session.emit("file-drop", { paths: [path], position: { x: 100, y: 100 } });
   const loaded = (text) => toast(text).last().waitFor({ timeout: 30_000 });
   const card = (number) => session.page.locator(`[data-testid=page-area] img[alt="ページ ${number}"]`).first();
-  const preview = () => session.page.getByRole("dialog", { name: "QuickLook" }).locator("img");
+  // The render lies over the thumbnail, first of the two.
+  const preview = () => session.page.getByRole("dialog", { name: "QuickLook" }).locator("img").first();
   /** Waits until the preview shows page `number` (from 1) rendered at high resolution. */
   async function hiResShown(number) {
     const image = preview();

@@ -4,7 +4,12 @@ import type { OcrStatus } from "../types/ocr";
 import { StatusBar } from "./StatusBar";
 import { TooltipProvider } from "./ui/Tooltip";
 
-function renderBar(fileName: string | null, zoomLevel: number, ocrStatus: OcrStatus = "idle") {
+function renderBar(
+  fileName: string | null,
+  zoomLevel: number,
+  ocrStatus: OcrStatus = "idle",
+  loadProgress: { done: number; total: number } | null = null,
+) {
   const onZoomChange = vi.fn();
   render(
     <TooltipProvider>
@@ -14,6 +19,7 @@ function renderBar(fileName: string | null, zoomLevel: number, ocrStatus: OcrSta
         ocrStatus={ocrStatus}
         zoomLevel={zoomLevel}
         onZoomChange={onZoomChange}
+        loadProgress={loadProgress}
       />
     </TooltipProvider>,
   );
@@ -31,6 +37,13 @@ describe("StatusBar", () => {
   ])("with a file shows its name, page count and OCR state %s", (status, text) => {
     renderBar("set.pdf", 1, status);
     expect(screen.getByRole("status").textContent).toContain(`set.pdf|12ページ|${text}`);
+  });
+
+  it("counts the rendered pages while a file's images come, and says nothing once they are all there", () => {
+    renderBar("set.pdf", 1, "idle", { done: 3, total: 12 });
+    expect(screen.getByTestId("busy-progress").textContent).toBe("読み込み中 3 / 12");
+    renderBar("set.pdf", 1, "idle", null);
+    expect(screen.getAllByRole("status")[1]?.textContent).not.toContain("読み込み中");
   });
 
   it("without a file asks for one", () => {
