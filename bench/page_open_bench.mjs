@@ -7,13 +7,9 @@
 // MERVANE_PAGE names a `dist` folder of another build of the page, served in place of the embedded one.
 //
 //   MERVANE_TESTHOST=build/mervane-testhost node bench/page_open_bench.mjs [pages] [runs]
-import { execFile } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { availableParallelism, loadavg, tmpdir } from "node:os";
-import { join } from "node:path";
-import { promisify } from "node:util";
+import { availableParallelism, loadavg } from "node:os";
 import { acceptTerms, openSession } from "../frontend/e2e/harness.mjs";
-import { a1Set } from "./benchSets.mjs";
+import { a1Set, pdftoppmPerCore } from "./benchSets.mjs";
 import { browserMemoryKb } from "./browserMemory.mjs";
 import { servePage } from "./servePage.mjs";
 
@@ -63,26 +59,6 @@ async function openInPage() {
   }
 }
 
-/** pdftoppm over page ranges, one process per core, as the page's thumbnails: JPEG, longer side 1600. */
-async function pdftoppm() {
-  const out = mkdtempSync(join(tmpdir(), "mervane-pdftoppm-"));
-  const start = Date.now();
-  const per = Math.ceil(pages / cores);
-  await Promise.all(
-    Array.from({ length: Math.min(cores, pages) }, (_, i) => [i * per + 1, Math.min(pages, (i + 1) * per)])
-      .filter(([first, last]) => first <= last)
-      .map(([first, last]) =>
-        promisify(execFile)(
-          "pdftoppm",
-          ["-f", first, "-l", last, "-scale-to", "1600", "-jpeg", file, join(out, "p")].map(String),
-        ),
-      ),
-  );
-  const ms = Date.now() - start;
-  rmSync(out, { recursive: true, force: true });
-  return ms;
-}
-
 const mb = (kb) => `${(kb / 1024).toFixed(0)} MB`;
 for (let run = 0; run < runs; run++) {
   const before = load();
@@ -90,9 +66,9 @@ for (let run = 0; run < runs; run++) {
   let poppler;
   if (run % 2 === 0) {
     page = await openInPage();
-    poppler = await pdftoppm();
+    poppler = await pdftoppmPerCore(file, pages);
   } else {
-    poppler = await pdftoppm();
+    poppler = await pdftoppmPerCore(file, pages);
     page = await openInPage();
   }
   console.log(

@@ -3,17 +3,18 @@
 // terms are accepted on the way, as on a new installation), the time of the full OCR run (one click
 // until every number is read and the set sorted), the time of the overwrite (Ctrl+S until its
 // toast), and the peak memory (VmHWM) of the application's process and of its web process; and
-// poppler's `pdftoppm -r 108` over the same file in the same run.
+// poppler's pdftoppm making the same thumbnails (`-scale-to 1600 -jpeg`, one process per core over
+// page ranges) in the same run.
 //
 //   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/window_journey_bench.mjs build/mervane [sheets]
 //
 // With MERVANE_BENCH_THUMBNAILS_ONLY=1 it stops once every thumbnail shows (no OCR, no overwrite).
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
-import { loadavg, tmpdir } from "node:os";
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { loadavg } from "node:os";
 import { join, resolve } from "node:path";
 import { DISCIPLINE_RULES, NUMBER_REGION, shuffledSheets, writeDrawingSet } from "../frontend/e2e/ocrDrawingSet.mjs";
 import { KEY, descendants, startWindow, waitFor, windowHome } from "../frontend/e2e-window/driver.mjs";
+import { pdftoppmPerCore } from "./benchSets.mjs";
 
 const app = resolve(process.argv[2] ?? "build/mervane");
 const count = Number(process.argv[3] ?? 150);
@@ -105,13 +106,9 @@ try {
 
 // The overwrite wrote the sorted set; pdftoppm renders the file as it was opened (the backup).
 const opened = thumbnailsOnly ? file : `${file}.bak`;
-const out = mkdtempSync(join(tmpdir(), "mervane-pdftoppm-"));
-const popplerStart = Date.now();
-execFileSync("pdftoppm", ["-r", "108", "-png", opened, join(out, "p")]);
-result.pdftoppmMs = Date.now() - popplerStart;
-rmSync(out, { recursive: true, force: true });
+result.pdftoppmMs = await pdftoppmPerCore(opened, count);
 rmSync(file);
 rmSync(`${file}.bak`, { force: true });
-console.log(`pdftoppm -r 108: ${(result.pdftoppmMs / 1000).toFixed(1)} s`);
+console.log(`pdftoppm -scale-to 1600 -jpeg, one process per core: ${(result.pdftoppmMs / 1000).toFixed(1)} s`);
 console.log(`load average before ${loadBefore}, after ${load()}`);
 console.log(JSON.stringify(result));
