@@ -37,12 +37,14 @@ async function openInPage() {
     for (;;) {
       const { inView, loaded } = await page.evaluate(() => {
         const images = [...document.querySelectorAll('[data-testid=page-area] img[alt^="ページ "]')];
-        const done = (img) => img.complete && img.naturalWidth > 0;
-        const shown = images.filter((img) => {
-          const r = img.getBoundingClientRect();
+        const done = (img) => img && img.complete && img.naturalWidth > 0;
+        // Cards in view, with their image or still without one.
+        const cards = [...document.querySelectorAll("[data-testid=page-area] [data-page-id]")].filter((card) => {
+          const r = card.getBoundingClientRect();
           return r.width > 0 && r.bottom > 0 && r.top < innerHeight;
         });
-        return { inView: shown.length > 0 && shown.every(done), loaded: images.filter(done).length };
+        const inView = cards.length > 0 && cards.every((card) => done(card.querySelector('img[alt^="ページ "]')));
+        return { inView, loaded: images.filter(done).length };
       });
       const now = Date.now() - start;
       peakKb = Math.max(peakKb, browserMemoryKb(session.profile));
