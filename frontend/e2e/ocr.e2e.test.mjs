@@ -100,6 +100,8 @@ describe("OCR", () => {
     await overlay.waitFor({ state: "detached", timeout: 30_000 });
     await page.unroute("**/ipc/run_ocr_batch");
 
+    // The numbers show before the sort that follows the run has answered.
+    await page.getByText("自動並び替えが完了しました").first().waitFor({ timeout: 30_000 });
     const sorted = await eventually(
       () => cardNumbers(page),
       (numbers) => numbers.every((number) => number !== null),

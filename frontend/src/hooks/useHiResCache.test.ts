@@ -32,6 +32,8 @@ beforeEach(() => {
 afterEach(() => vi.restoreAllMocks());
 
 const pages = makePages(100);
+/** How long a whole pass may take. */
+const PASS = { timeout: 15_000 };
 const idOf = (i: number) => (pages[i] as PageEntry).id;
 
 function renderCache(previewPageId: string | null, list = pages, extra: PageEntry[] = []) {
@@ -43,7 +45,9 @@ function renderCache(previewPageId: string | null, list = pages, extra: PageEntr
 describe("useHiResCache", () => {
   it("renders page 50 of 100 first, then alternately 49, 51 ... out to 40 and 60, and keeps 20 with the previewed one", async () => {
     const { result } = renderCache(idOf(49));
-    await waitFor(() => expect(rendered).toHaveLength(21));
+    // A pass yields to the event loop after every render: on a busy machine 21 take more than the
+    // default second.
+    await waitFor(() => expect(rendered).toHaveLength(21), PASS);
     const pageNumbers = rendered.map((i) => i + 1);
     expect(pageNumbers.slice(0, 5)).toEqual([50, 49, 51, 48, 52]);
     expect(pageNumbers.slice(-2)).toEqual([40, 60]);
@@ -60,7 +64,7 @@ describe("useHiResCache", () => {
     const { rerender } = renderCache(idOf(49));
     await waitFor(() => expect(rendered.length).toBeGreaterThan(0));
     rerender({ list: pages, extra: [], id: idOf(70) });
-    await waitFor(() => expect(rendered.at(-1)).toBe(80));
+    await waitFor(() => expect(rendered.at(-1)).toBe(80), PASS);
     const afterMove = rendered.slice(rendered.indexOf(70));
     expect(afterMove.slice(0, 3)).toEqual([70, 69, 71]);
     // No page was rendered twice.
