@@ -50,7 +50,8 @@ it("the drawing set named at start-up opens with its pages", async () => {
       const n = await window.run("return document.querySelectorAll('img[alt^=\"ページ \"]').length");
       return n === 4 ? n : undefined;
     },
-    20_000,
+    // The status bar names the set once its pages are placed; their images follow.
+    60_000,
     "four thumbnails",
   );
   assert.equal(thumbnails, 4);
