@@ -9,12 +9,13 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include "common/base64.hpp"
-#include "common/guarded_lock.hpp"
 #include "log/log.hpp"
 #include "ocr/image.hpp"
 #include "ocr/image_tensor.hpp"
+#include "ocr/instance_pool.hpp"
 #include "ocr/ocr_dictionary.hpp"
 #include "ocr/once_cell.hpp"
 #include "ocr/onnx_session.hpp"
@@ -33,10 +34,12 @@ constexpr float kUpsideDownThreshold = 0.9f;
 constexpr std::array<float, 3> kMean{0.5f, 0.5f, 0.5f};
 constexpr std::array<float, 3> kDivisor{0.5f, 0.5f, 0.5f};
 
-using LockedSession = common::GuardedLock<std::unique_ptr<OnnxSession>>;
+// Each model's sessions, one per caller running at the same time: a batch runs on every core, one
+// inference per worker thread, each session with a single thread of its own.
+using SessionPool = InstancePool<OnnxSession>;
 
-OnceCell<LockedSession> cls_session;
-OnceCell<LockedSession> rec_session;
+OnceCell<SessionPool> cls_session;
+OnceCell<SessionPool> rec_session;
 OnceCell<Dictionary> ocr_dictionary;
 
 std::string not_found(std::string_view file_name) {
@@ -49,11 +52,17 @@ bool metadata_readable(const std::filesystem::path& path) {
   return !error && std::filesystem::exists(status);
 }
 
-// Fills `cell` with the session for `model` unless it is already there. `tag` is "CLS" or "REC".
-std::expected<LockedSession*, std::string> session(const Resources& resources,
-                                                   OnceCell<LockedSession>& cell,
-                                                   std::string_view model, std::string_view tag) {
-  if (LockedSession* stored = cell.get()) return stored;
+std::size_t sessions_per_model() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
+}
+
+// Fills `cell` with the first session for `model` unless it is already there; the pool loads the
+// same file again when every session is busy. `tag` is "CLS" or "REC".
+std::expected<SessionPool*, std::string> session(const Resources& resources,
+                                                 OnceCell<SessionPool>& cell,
+                                                 std::string_view model, std::string_view tag) {
+  if (SessionPool* stored = cell.get()) return stored;
   auto path = find_paddleocr_file(resources, model);
   if (!path) return std::unexpected(path.error());
   auto loaded = OnnxSession::load(*path);
@@ -62,7 +71,15 @@ std::expected<LockedSession*, std::string> session(const Resources& resources,
     return std::unexpected(std::string(tag) + (options ? " Builderエラー: " : " Loadエラー: ") +
                            loaded.error().text);
   }
-  return cell.set(std::make_unique<LockedSession>(std::move(*loaded)));
+  // A further session that cannot be loaded (memory) only means fewer run side by side.
+  auto load_more = [file = *path, tag = std::string(tag)]() -> std::unique_ptr<OnnxSession> {
+    auto more = OnnxSession::load(file);
+    if (more) return std::move(*more);
+    log::warn(kLogTarget, tag + " Loadエラー: " + more.error().text);
+    return nullptr;
+  };
+  return cell.set(std::make_unique<SessionPool>(std::move(*loaded), std::move(load_more),
+                                                sessions_per_model()));
 }
 
 std::expected<const Dictionary*, std::string> dictionary(const Resources& resources) {
@@ -78,19 +95,19 @@ std::expected<const Dictionary*, std::string> dictionary(const Resources& resour
 
 // Runs the classifier: whether it finds the image upside down. Every failure here answers no:
 // orientation is a refinement, never a reason to lose the text.
-bool classified_upside_down(LockedSession& classifier, OnnxSession::Input input) {
+bool classified_upside_down(SessionPool& classifier, OnnxSession::Input input) {
   bool upside_down = false;
   std::expected<std::string, std::string> outcome;
   try {
-    outcome = classifier.with([&](std::unique_ptr<OnnxSession>& session) -> std::string {
-      auto outputs = session->run("x", input);
+    outcome = classifier.with([&](OnnxSession& session) -> std::string {
+      auto outputs = session.run("x", input);
       if (!outputs) return "CLS推論に失敗（方向補正をスキップ）: " + outputs.error();
       auto scores = outputs->first_as_floats();
       upside_down = scores && is_upside_down(scores->data, scores->shape.size());
       return {};
     });
   } catch (const std::exception& e) {
-    // The lock is unusable from now on; this call still goes on with the image unturned.
+    // That session is dropped; this call still goes on with the image unturned.
     outcome = "CLS推論に失敗（方向補正をスキップ）: " + std::string(e.what());
   }
   if (!outcome) {
@@ -101,13 +118,13 @@ bool classified_upside_down(LockedSession& classifier, OnnxSession::Input input)
   return upside_down;
 }
 
-Recognition recognise(LockedSession& recogniser, OnnxSession::Input input,
+Recognition recognise(SessionPool& recogniser, OnnxSession::Input input,
                       const Dictionary& dictionary) {
   std::string warning;
   std::expected<Recognition, std::string> outcome;
   try {
-    outcome = recogniser.with([&](std::unique_ptr<OnnxSession>& session) -> Recognition {
-      auto outputs = session->run("x", input);
+    outcome = recogniser.with([&](OnnxSession& session) -> Recognition {
+      auto outputs = session.run("x", input);
       if (!outputs) {
         warning = "REC推論に失敗: " + outputs.error();
         return {};
@@ -117,7 +134,7 @@ Recognition recognise(LockedSession& recogniser, OnnxSession::Input input,
       return ctc_greedy_decode(scores->data, scores->shape, dictionary);
     });
   } catch (const std::exception& e) {
-    // The lock is unusable from now on; this call gives the empty result.
+    // That session is dropped; this call gives the empty result.
     log::warn(kLogTarget, "REC推論に失敗: " + std::string(e.what()));
     return {};
   }
@@ -169,7 +186,7 @@ struct RecognitionInputs {
 };
 
 // The input tensors for the recogniser for one line of text.
-std::expected<RecognitionInputs, std::string> prepare_line(LockedSession& classifier,
+std::expected<RecognitionInputs, std::string> prepare_line(SessionPool& classifier,
                                                            const Image& image) {
   const std::uint32_t w = image.width;
   const std::uint32_t h = image.height;
@@ -201,7 +218,7 @@ std::expected<RecognitionInputs, std::string> prepare_line(LockedSession& classi
 // The input tensors for every line of text the image holds: the decoded image is released as
 // soon as they are built, so the (long) recognition itself holds none of the budget.
 std::expected<std::vector<RecognitionInputs>, std::string> prepare_recognition(
-    LockedSession& classifier, std::string_view image_base64) {
+    SessionPool& classifier, std::string_view image_base64) {
   auto bytes = common::decode_base64(image_base64);
   if (!bytes) return std::unexpected("Base64デコードに失敗: " + bytes.error());
   // The header's size, reserved before decoding; an image beyond kMaxImagePixels is refused by
@@ -232,7 +249,7 @@ float finite_confidence(const Recognition& r) {
   return std::isfinite(r.confidence) ? r.confidence : 0.0f;
 }
 
-Recognition read_line(LockedSession& recogniser, RecognitionInputs& inputs,
+Recognition read_line(SessionPool& recogniser, RecognitionInputs& inputs,
                       const Dictionary& dictionary) {
   Recognition result = recognise(recogniser, std::move(inputs.first), dictionary);
   if (inputs.classified_upside_down || finite_confidence(result) < kWeakReadingConfidence) {
@@ -243,8 +260,8 @@ Recognition read_line(LockedSession& recogniser, RecognitionInputs& inputs,
   return result;
 }
 
-std::expected<Recognition, std::string> recognize_image(LockedSession& classifier,
-                                                        LockedSession& recogniser,
+std::expected<Recognition, std::string> recognize_image(SessionPool& classifier,
+                                                        SessionPool& recogniser,
                                                         const Dictionary& dictionary,
                                                         std::string_view image_base64,
                                                         const ReadingFits& fits) {

@@ -28,9 +28,10 @@ std::expected<std::filesystem::path, std::string> find_paddleocr_file(const Reso
 bool check_ocr_models(const Resources& resources);
 
 // Recognises the text of one Base64-encoded image. Safe to call from several threads at once;
-// each model runs for one caller at a time. Errors are the texts shown to the user. An image
-// that holds several lines of text has them read tallest first, up to the first reading that
-// `fits` accepts; choose_line_reading picks among the readings made.
+// each caller runs a session of its own, made when every one made so far is busy, up to one per
+// core. Errors are the texts shown to the user. An image that holds several lines of text has them
+// read tallest first, up to the first reading that `fits` accepts; choose_line_reading picks among
+// the readings made.
 std::expected<Recognition, std::string> ocr_recognize(const Resources& resources,
                                                       std::string_view image_base64,
                                                       const ReadingFits& fits = {});

@@ -64,6 +64,12 @@ std::expected<std::unique_ptr<OnnxSession>, OnnxSession::LoadError> OnnxSession:
     return std::unexpected(LoadError{Stage::options, take_error(status)});
   }
   std::unique_ptr<OrtSessionOptions, OptionsDeleter> options(raw_options);
+  // A run stays on its caller's thread: the engine runs several sessions of a model side by side
+  // on the worker pool, and a session's own pool of one thread per core would pile threads up on
+  // the same cores (the models are small, so a run gains little from more threads anyway).
+  OrtStatus* threads = api()->SetIntraOpNumThreads(options.get(), 1);
+  if (threads == nullptr) threads = api()->SetInterOpNumThreads(options.get(), 1);
+  if (threads != nullptr) return std::unexpected(LoadError{Stage::options, take_error(threads)});
   // Without an NPU the policy falls back to the CPU; a runtime that rejects it keeps its default.
   if (OrtStatus* status = api()->SessionOptionsSetEpSelectionPolicy(
           options.get(), OrtExecutionProviderDevicePolicy_MAX_EFFICIENCY)) {

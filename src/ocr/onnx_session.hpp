@@ -17,7 +17,7 @@ struct OrtValue;
 
 namespace mervane::ocr {
 
-// A model loaded for inference. Thread-compatible: the engine serialises runs per session.
+// A model loaded for inference. Thread-compatible: a session runs for one caller at a time.
 class OnnxSession {
  public:
   // Why a session could not be made; the stage decides the error's prefix.
@@ -26,8 +26,9 @@ class OnnxSession {
     std::string text;
   };
 
-  // Creates session options with the runtime's defaults and the MAX_EFFICIENCY device selection
-  // policy (a runtime that refuses the policy is used with its default), then loads `model`.
+  // Creates session options with the runtime's defaults, one thread for a run, and the
+  // MAX_EFFICIENCY device selection policy (a runtime that refuses the policy is used with its
+  // default), then loads `model`.
   static std::expected<std::unique_ptr<OnnxSession>, LoadError> load(
       const std::filesystem::path& model);
 

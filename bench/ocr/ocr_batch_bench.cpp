@@ -1,0 +1,298 @@
+// run_ocr_batch against plain ONNX Runtime on the same models and the same crops, in one run.
+//   ocr_batch_bench [--crops N] [--rounds R] [--batch FILE]
+// The crops are the first N (150) of the reading-accuracy set, or the images of a run_ocr_batch
+// request body that the page sent (FILE: {"imagesBase64": [...]}). The plain reader calls the C API
+// directly: a pair of sessions (classifier, recogniser) per worker, each worker taking the next
+// crop, and it follows the engine's reading rule (a crop found upside down, or read weakly as it
+// came, is read the other way too, the more confident reading wins), so both give the same
+// results; the program checks that they do, crop for crop. Each round runs every configuration
+// once, the order turned by one each round; the load average is printed before and after each
+// round.
+#include <onnxruntime_c_api.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/base64.hpp"
+#include "eval/eval_set.hpp"
+#include "lib/ocr_commands.hpp"
+#include "ocr/image.hpp"
+#include "ocr/image_tensor.hpp"
+#include "ocr/ocr_dictionary.hpp"
+#include "ocr/ocr_engine.hpp"
+#include "platform/whole_file.hpp"
+
+namespace {
+
+using namespace mervane;
+using ocr::Recognition;
+
+const OrtApi& ort() {
+  static const OrtApi* api = OrtGetApiBase()->GetApi(ORT_API_VERSION);
+  return *api;
+}
+
+void check(OrtStatus* status) {
+  if (status == nullptr) return;
+  std::cerr << "ocr_batch_bench: " << ort().GetErrorMessage(status) << "\n";
+  std::exit(1);
+}
+
+OrtEnv* environment() {
+  static OrtEnv* env = [] {
+    OrtEnv* made = nullptr;
+    check(ort().CreateEnv(ORT_LOGGING_LEVEL_WARNING, "bench", &made));
+    return made;
+  }();
+  return env;
+}
+
+std::filesystem::path model_path(const char* name) {
+  auto path = ocr::find_paddleocr_file(ocr::Resources{}, name);
+  if (!path) {
+    std::cerr << "ocr_batch_bench: " << path.error() << "\n";
+    std::exit(1);
+  }
+  return *path;
+}
+
+// A session with `threads` intra-op threads (0: the runtime's default, one per core).
+OrtSession* plain_session(const char* model, int threads) {
+  OrtSessionOptions* options = nullptr;
+  check(ort().CreateSessionOptions(&options));
+  if (threads > 0) {
+    check(ort().SetIntraOpNumThreads(options, threads));
+    check(ort().SetInterOpNumThreads(options, 1));
+  }
+  OrtSession* session = nullptr;
+  check(ort().CreateSession(environment(), model_path(model).c_str(), options, &session));
+  ort().ReleaseSessionOptions(options);
+  return session;
+}
+
+struct Scores {
+  std::vector<float> data;
+  std::vector<std::int64_t> shape;
+};
+
+Scores run(OrtSession* session, std::vector<float>& input, std::int64_t width) {
+  static OrtMemoryInfo* memory = [] {
+    OrtMemoryInfo* info = nullptr;
+    check(ort().CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &info));
+    return info;
+  }();
+  const std::int64_t shape[] = {1, 3, 48, width};
+  OrtValue* tensor = nullptr;
+  check(ort().CreateTensorWithDataAsOrtValue(memory, input.data(), input.size() * sizeof(float),
+                                             shape, 4, ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT,
+                                             &tensor));
+  OrtAllocator* allocator = nullptr;
+  check(ort().GetAllocatorWithDefaultOptions(&allocator));
+  char* output_name = nullptr;
+  check(ort().SessionGetOutputName(session, 0, allocator, &output_name));
+  const char* input_name = "x";
+  OrtValue* output = nullptr;
+  check(ort().Run(session, nullptr, &input_name, &tensor, 1, &output_name, 1, &output));
+  allocator->Free(allocator, output_name);
+  OrtTensorTypeAndShapeInfo* info = nullptr;
+  check(ort().GetTensorTypeAndShape(output, &info));
+  std::size_t dims = 0;
+  std::size_t count = 0;
+  check(ort().GetDimensionsCount(info, &dims));
+  Scores scores;
+  scores.shape.resize(dims);
+  check(ort().GetDimensions(info, scores.shape.data(), dims));
+  check(ort().GetTensorShapeElementCount(info, &count));
+  ort().ReleaseTensorTypeAndShapeInfo(info);
+  float* data = nullptr;
+  check(ort().GetTensorMutableData(output, reinterpret_cast<void**>(&data)));
+  scores.data.assign(data, data + count);
+  ort().ReleaseValue(output);
+  ort().ReleaseValue(tensor);
+  return scores;
+}
+
+const ocr::Dictionary& dictionary() {
+  static const ocr::Dictionary words = [] {
+    auto text = platform::read_whole_file_string(model_path(ocr::kDictionaryFile));
+    return *ocr::parse_dictionary(*text);
+  }();
+  return words;
+}
+
+struct PlainReader {
+  OrtSession* classifier;
+  OrtSession* recogniser;
+
+  Recognition read(const std::string& base64) const {
+    constexpr std::array<float, 3> kHalf{0.5f, 0.5f, 0.5f};
+    constexpr float kWeak = 0.65f;  // the engine's cut-off for a weak first reading
+    auto bytes = common::decode_base64(base64);
+    if (!bytes) return {};
+    auto image = ocr::decode_image(*bytes);
+    if (!image || image->width == 0 || image->height == 0) return {};
+    auto cls_input = ocr::preprocess_for_recognition(*image, 192, kHalf, kHalf);
+    const Scores cls = run(classifier, cls_input, 192);
+    const bool upside_down = ocr::is_upside_down(cls.data, cls.shape.size());
+    const std::uint32_t width = ocr::recognition_width(image->width, image->height);
+    auto as_given = ocr::preprocess_for_recognition(*image, width, kHalf, kHalf);
+    auto turned = ocr::preprocess_for_recognition(ocr::rotate_180(*image), width, kHalf, kHalf);
+    const auto recognise = [&](std::vector<float>& input) {
+      const Scores scores = run(recogniser, input, width);
+      Recognition r = ocr::ctc_greedy_decode(scores.data, scores.shape, dictionary());
+      if (!std::isfinite(r.confidence)) r.confidence = 0.0f;
+      return r;
+    };
+    Recognition result = recognise(upside_down ? turned : as_given);
+    if (upside_down || result.confidence < kWeak) {
+      Recognition other = recognise(upside_down ? as_given : turned);
+      if (other.confidence > result.confidence) result = std::move(other);
+    }
+    return result;
+  }
+};
+
+struct Configuration {
+  std::string name;
+  std::function<std::vector<Recognition>(const std::vector<std::string>&)> read_all;
+};
+
+// `workers` threads, each with its own pair of sessions of `threads` intra-op threads.
+Configuration plain(unsigned workers, int threads) {
+  auto readers = std::make_shared<std::vector<PlainReader>>();
+  for (unsigned i = 0; i < workers; ++i) {
+    readers->push_back(PlainReader{plain_session(ocr::kClassifierModel, threads),
+                                   plain_session(ocr::kRecogniserModel, threads)});
+  }
+  const std::string thread_text = threads == 0 ? "the default number of" : std::to_string(threads);
+  return {"plain: " + std::to_string(workers) + " worker(s) x sessions of " + thread_text +
+              " thread(s)",
+          [readers](const std::vector<std::string>& crops) {
+            std::vector<Recognition> results(crops.size());
+            std::atomic<std::size_t> next{0};
+            const auto work = [&](const PlainReader& reader) {
+              for (std::size_t i = next++; i < crops.size(); i = next++) {
+                results[i] = reader.read(crops[i]);
+              }
+            };
+            std::vector<std::jthread> threads;
+            for (std::size_t w = 1; w < readers->size(); ++w)
+              threads.emplace_back(work, (*readers)[w]);
+            work((*readers)[0]);
+            return results;
+          }};
+}
+
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+std::vector<std::string> crops_from(int argc, char** argv, std::size_t& rounds) {
+  std::size_t count = 150;
+  std::string batch;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    if (arg == "--crops") {
+      count = std::strtoul(argv[i + 1], nullptr, 10);
+    } else if (arg == "--rounds") {
+      rounds = std::strtoul(argv[i + 1], nullptr, 10);
+    } else if (arg == "--batch") {
+      batch = argv[i + 1];
+    } else {
+      std::cerr << "usage: ocr_batch_bench [--crops N] [--rounds R] [--batch FILE]\n";
+      std::exit(2);
+    }
+  }
+  std::vector<std::string> crops;
+  if (!batch.empty()) {
+    auto text = platform::read_whole_file_string(batch);
+    if (!text) {
+      std::cerr << "ocr_batch_bench: " << text.error() << "\n";
+      std::exit(1);
+    }
+    for (const auto& image : nlohmann::json::parse(*text).at("imagesBase64")) {
+      crops.push_back(image.get<std::string>());
+    }
+    return crops;
+  }
+  for (const auto& crop : ocr::eval::make_eval_set(count)) {
+    crops.push_back(common::encode_base64(crop.png));
+  }
+  return crops;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t rounds = 3;
+  const std::vector<std::string> crops = crops_from(argc, argv, rounds);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const ocr::Resources resources;
+
+  std::vector<Configuration> configurations;
+  configurations.push_back({"run_ocr_batch", [&](const std::vector<std::string>& images) {
+                              std::vector<Recognition> results;
+                              for (auto& r : lib::run_ocr_batch(resources, images)) {
+                                results.push_back({r.raw, r.confidence});
+                              }
+                              return results;
+                            }});
+  configurations.push_back(plain(1, 1));
+  configurations.push_back(plain(1, 0));
+  configurations.push_back(plain(cores / 2, 2));
+  configurations.push_back(plain(cores, 1));
+
+  // Loads every session (the engine's on its first batch) and checks that all read alike.
+  std::cout << crops.size() << " crops; load average before warming up: " << load_average() << "\n";
+  std::vector<std::vector<Recognition>> first;
+  for (auto& configuration : configurations) first.push_back(configuration.read_all(crops));
+  for (std::size_t c = 1; c < configurations.size(); ++c) {
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < crops.size(); ++i) differ += first[c][i] != first[0][i];
+    std::cout << configurations[c].name << ": " << differ << " crop(s) read differently\n";
+  }
+
+  std::vector<std::vector<double>> seconds(configurations.size());
+  for (std::size_t round = 0; round < rounds; ++round) {
+    std::cout << "round " << round + 1 << ", load average " << load_average() << "\n";
+    for (std::size_t k = 0; k < configurations.size(); ++k) {
+      const std::size_t c = (k + round) % configurations.size();
+      const auto start = std::chrono::steady_clock::now();
+      (void)configurations[c].read_all(crops);
+      const double took =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      seconds[c].push_back(took);
+      std::printf("  %-55s %7.2f s\n", configurations[c].name.c_str(), took);
+    }
+    std::cout << "  load average after the round " << load_average() << "\n";
+  }
+
+  std::cout << "medians:\n";
+  double best_plain = 1e300;
+  std::vector<double> medians;
+  for (std::size_t c = 0; c < configurations.size(); ++c) {
+    auto times = seconds[c];
+    std::ranges::sort(times);
+    medians.push_back(times.empty() ? 0.0 : times[times.size() / 2]);
+    if (c > 0) best_plain = std::min(best_plain, medians.back());
+    std::printf("  %-55s %7.2f s (%.0f crops/s)\n", configurations[c].name.c_str(), medians[c],
+                static_cast<double>(crops.size()) / medians[c]);
+  }
+  std::printf("run_ocr_batch / best plain configuration: %.2f\n", medians[0] / best_plain);
+  return 0;
+}
