@@ -375,7 +375,7 @@ export default function MainPage() {
             onZoomChange={setZoom}
             loadProgress={pdf.loadProgress}
           />
-          {isOcrRunning && <OcrProgressOverlay progress={ocr.ocrProgress} />}
+          {isOcrRunning && <OcrProgressOverlay source={ocr.ocrProgress} />}
         </main>
       )}
       <QuickLook

@@ -4,13 +4,14 @@
 // without a graphics processor a blur is drawn again over the whole work area at every step of the
 // progress bar, which made rendering the crops several times slower.
 import { Loader2 } from "lucide-react";
-import type { OcrProgress } from "../hooks/useOcrRunner";
+import { type OcrProgressSource, useOcrProgress } from "../hooks/useOcrRunner";
 
 interface OcrProgressOverlayProps {
-  progress: OcrProgress | null;
+  source: OcrProgressSource;
 }
 
-export function OcrProgressOverlay({ progress }: OcrProgressOverlayProps) {
+export function OcrProgressOverlay({ source }: OcrProgressOverlayProps) {
+  const progress = useOcrProgress(source);
   return (
     <div
       role="status"

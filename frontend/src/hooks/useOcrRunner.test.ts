@@ -34,7 +34,9 @@ function answerByCropName() {
 function renderRunner(pages: PageEntry[], mainFilePath: string | null = "/d/b.pdf") {
   const trackOcrBatch = vi.fn();
   const trackFeature = vi.fn();
+  const renders = { count: 0 };
   const hook = renderHook(() => {
+    renders.count += 1;
     // Composed as the main page does: edits go through the lock, the run through the history.
     const history = usePageHistory<PageEntry>(pages);
     const edits = usePageEditLock(history);
@@ -50,7 +52,7 @@ function renderRunner(pages: PageEntry[], mainFilePath: string | null = "/d/b.pd
     });
     return { history, edits, runner, handleAutoSort };
   });
-  return { ...hook, trackOcrBatch, trackFeature };
+  return { ...hook, trackOcrBatch, trackFeature, renders };
 }
 
 const numbers = (pages: PageEntry[]) => pages.map((page) => page.drawingNumber);
@@ -120,7 +122,7 @@ describe("full OCR run", () => {
     });
     await vi.waitFor(() => expect(runOcrBatch).toHaveBeenCalled());
     expect(result.current.runner.ocrStatus).toBe("running");
-    expect(result.current.runner.ocrProgress).toEqual({ done: 2, total: 4 });
+    expect(result.current.runner.ocrProgress.get()).toEqual({ done: 2, total: 4 });
     act(() => result.current.edits.set([]));
     act(() => result.current.edits.undo());
     expect(result.current.history.state).toBe(list);
@@ -130,6 +132,46 @@ describe("full OCR run", () => {
     });
     expect(result.current.history.pastLength).toBe(2);
     expect(result.current.history.state.map((page) => page.id)).toEqual([...list].reverse().map((page) => page.id));
+  });
+
+  it("moves its progress without drawing its user again", async () => {
+    const files: { step: () => void; finish: () => void }[] = [];
+    vi.mocked(renderRegionCrops).mockImplementation(
+      (_path, indices, _region, _scale, onCropped) =>
+        new Promise((resolve) => {
+          files.push({ step: () => onCropped?.(1), finish: () => resolve(indices.map(() => "")) });
+        }),
+    );
+    vi.mocked(runOcrBatch).mockImplementation(async (images) =>
+      images.map(() => ({ text: "", raw: "", confidence: 0 })),
+    );
+    const { result, renders } = renderRunner(list);
+    let run: Promise<void> = Promise.resolve();
+    act(() => {
+      run = result.current.runner.handleRunOcr({ skipAutoSort: true });
+    });
+    await vi.waitFor(() => expect(files).toHaveLength(1));
+    const source = result.current.runner.ocrProgress;
+    const seen: unknown[] = [];
+    const stop = source.subscribe(() => seen.push(source.get()));
+    const drawn = renders.count;
+    act(() => {
+      files[0]!.step();
+      files[0]!.step();
+    });
+    expect(renders.count).toBe(drawn);
+    expect(seen).toEqual([
+      { done: 1, total: 4 },
+      { done: 2, total: 4 },
+    ]);
+    stop();
+    await act(async () => {
+      files[0]!.finish();
+      await vi.waitFor(() => expect(files).toHaveLength(2));
+      files[1]!.finish();
+      await run;
+    });
+    expect(source.get()).toBeNull();
   });
 
   it("a failure in any batch leaves the list as it was and reports an error", async () => {

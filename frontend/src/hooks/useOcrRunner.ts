@@ -1,5 +1,5 @@
 // The full OCR run over the page list and the test read of one page from the settings view.
-import { useCallback, useRef, useState } from "react";
+import { useCallback, useRef, useState, useSyncExternalStore } from "react";
 import { toast } from "sonner";
 import { runOcr, runOcrBatch } from "../lib/commands";
 import { toErrorMessage } from "../lib/errorMessage";
@@ -18,6 +18,37 @@ export interface OcrRunOptions {
 export interface OcrProgress {
   done: number;
   total: number;
+}
+
+/**
+ * The progress of the run under way, kept out of the page's state: a step redraws only the overlay
+ * that shows it, not the page with its whole grid (150 redraws of the page for 150 crops, each
+ * waited for by the next crop's rendering on the same thread).
+ */
+export interface OcrProgressSource {
+  get: () => OcrProgress | null;
+  subscribe: (onChange: () => void) => () => void;
+}
+
+function createProgressSource(): OcrProgressSource & { set: (progress: OcrProgress | null) => void } {
+  let current: OcrProgress | null = null;
+  const listeners = new Set<() => void>();
+  return {
+    get: () => current,
+    set(progress) {
+      current = progress;
+      for (const listener of listeners) listener();
+    },
+    subscribe(onChange) {
+      listeners.add(onChange);
+      return () => listeners.delete(onChange);
+    },
+  };
+}
+
+/** The progress of `source`, redrawing the caller at each step. */
+export function useOcrProgress(source: OcrProgressSource): OcrProgress | null {
+  return useSyncExternalStore(source.subscribe, source.get, source.get);
 }
 
 /** The text of a test read; the confidence is not shown. */
@@ -47,7 +78,7 @@ export function useOcrRunner({
   onRunningChange,
 }: OcrRunnerArgs) {
   const [ocrStatus, setOcrStatus] = useState<OcrStatus>("idle");
-  const [ocrProgress, setOcrProgress] = useState<OcrProgress | null>(null);
+  const [progress] = useState(createProgressSource);
   // The status reaches the closure only after a render; the ref refuses a second start at once.
   const running = useRef(false);
 
@@ -57,7 +88,7 @@ export function useOcrRunner({
       running.current = true;
       onRunningChange?.(true);
       setOcrStatus("running");
-      setOcrProgress({ done: 0, total: pages.length });
+      progress.set({ done: 0, total: pages.length });
       // The saved rectangle, never one being edited in the settings view.
       const region = config.ocr_region;
       const next = [...pages];
@@ -68,7 +99,7 @@ export function useOcrRunner({
         for (const group of groupBySourceFile(pages)) {
           const images = await renderRegionCrops(group.sourceFile, group.pageIndices, region, CROP_SCALE, () => {
             done += 1;
-            setOcrProgress({ done, total: pages.length });
+            progress.set({ done, total: pages.length });
           });
           const answers = await runOcrBatch(images);
           group.indices.forEach((position, i) => {
@@ -87,7 +118,7 @@ export function useOcrRunner({
       } finally {
         running.current = false;
         onRunningChange?.(false);
-        setOcrProgress(null);
+        progress.set(null);
       }
       setPages(next);
       trackOcrBatch(results, pageIndices);
@@ -95,7 +126,7 @@ export function useOcrRunner({
       toast.success("OCR完了");
       if (options.skipAutoSort !== true) onOcrComplete?.(next);
     },
-    [pages, config, mainFilePath, setPages, trackOcrBatch, onOcrComplete, onRunningChange],
+    [pages, config, mainFilePath, progress, setPages, trackOcrBatch, onOcrComplete, onRunningChange],
   );
 
   const handleTestOcr = useCallback(
@@ -110,5 +141,6 @@ export function useOcrRunner({
     [pages, mainFilePath],
   );
 
+  const ocrProgress: OcrProgressSource = progress;
   return { ocrStatus, ocrProgress, handleRunOcr, handleTestOcr };
 }
