@@ -4,11 +4,13 @@
 // until every number is read and the set sorted), the time of the overwrite (Ctrl+S until its
 // toast), and the peak memory (VmHWM) of the application's process and of its web process; and
 // poppler's pdftoppm making the same thumbnails (`-scale-to 1600 -jpeg`, one process per core over
-// page ranges) in the same run.
+// page ranges) in the same run. The OCR run and the overwrite are also split by the page's own
+// clock into the commands it sends and the time between them.
 //
 //   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/window_journey_bench.mjs build/mervane [sheets]
 //
-// With MERVANE_BENCH_THUMBNAILS_ONLY=1 it stops once every thumbnail shows (no OCR, no overwrite).
+// With MERVANE_BENCH_THUMBNAILS_ONLY=1 it stops once every thumbnail shows (no OCR, no overwrite);
+// with MERVANE_BENCH_NO_PDFTOPPM=1 it leaves pdftoppm out.
 import { existsSync, mkdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join, resolve } from "node:path";
@@ -52,6 +54,73 @@ function peakMemory(driverPid, field = "VmHWM") {
   return { appKb: peak("mervane"), webKb: peak("WebKitWebProces") };
 }
 
+/**
+ * Installed in the page before the OCR run: times of clicks, key presses, toasts and every command
+ * the page sends (from the request until its answer's headers), on the page's own clock, so that
+ * the OCR run and the overwrite can be split into the native commands and what the page does
+ * between them.
+ */
+const PROBE = `
+  if (window.__benchProbe) return;
+  const probe = (window.__benchProbe = { ipc: [], clicks: [], keys: [], toasts: [] });
+  const plainFetch = window.fetch.bind(window);
+  window.fetch = async (input, init) => {
+    const url = String(input);
+    if (!url.startsWith("/ipc/")) return plainFetch(input, init);
+    const entry = { name: decodeURIComponent(url.slice(5)), start: performance.now() };
+    probe.ipc.push(entry);
+    const response = await plainFetch(input, init);
+    entry.end = performance.now();
+    return response;
+  };
+  // Spans of more than 100 ms in which the page's thread ran no timer: the thread was busy.
+  probe.busy = [];
+  let last = performance.now();
+  setInterval(() => {
+    const now = performance.now();
+    if (now - last > 100) probe.busy.push([last, now]);
+    last = now;
+  }, 20);
+  addEventListener("click", () => probe.clicks.push(performance.now()), true);
+  addEventListener("keydown", () => probe.keys.push(performance.now()), true);
+  new MutationObserver((records) => {
+    for (const record of records) {
+      for (const node of record.addedNodes) {
+        const toast = node instanceof Element ? node.closest("[data-sonner-toast]") ?? node.querySelector("[data-sonner-toast]") : null;
+        if (toast) probe.toasts.push({ t: performance.now(), text: toast.innerText });
+      }
+    }
+  }).observe(document.body, { childList: true, subtree: true });
+`;
+
+/** The commands sent from `from` on, with the toast that ends the step (`toast`), as lines. */
+function probeReport(probe, from, toast) {
+  const end = probe.toasts.find((t) => t.t >= from && t.text.includes(toast))?.t ?? NaN;
+  const calls = new Map();
+  for (const call of probe.ipc.filter((c) => c.start >= from && c.start <= end)) {
+    const entry = calls.get(call.name) ?? { count: 0, ms: 0, first: call.start - from, last: 0 };
+    entry.count += 1;
+    entry.ms += (call.end ?? end) - call.start;
+    entry.last = (call.end ?? end) - from;
+    calls.set(call.name, entry);
+  }
+  const busy = probe.busy.filter(([, to]) => to > from && to <= end + 100);
+  const busyMs = busy.reduce((sum, [at, to]) => sum + to - Math.max(at, from), 0);
+  const longest = [...busy].sort((a, b) => b[1] - b[0] - (a[1] - a[0])).slice(0, 5);
+  const lines = [
+    `  until the toast "${toast}": ${(end - from).toFixed(0)} ms on the page's clock`,
+    `  page's thread busy (spans over 100 ms): ${busyMs.toFixed(0)} ms; longest: ${longest
+      .map(([at, to]) => `${(at - from).toFixed(0)}-${(to - from).toFixed(0)} ms`)
+      .join(", ")}`,
+  ];
+  for (const [name, c] of calls) {
+    lines.push(
+      `  ${name}: ${c.count} call(s), ${c.ms.toFixed(0)} ms in all, from ${c.first.toFixed(0)} ms to ${c.last.toFixed(0)} ms`,
+    );
+  }
+  return { lines, totalMs: end - from, calls: Object.fromEntries(calls) };
+}
+
 const load = () =>
   loadavg()
     .map((value) => value.toFixed(1))
@@ -77,6 +146,7 @@ try {
     `web process after loading: ${(loaded.webKb / 1024).toFixed(0)} MB resident, peak so far ${(loadedPeak.webKb / 1024).toFixed(0)} MB`,
   );
   if (!thumbnailsOnly) {
+    await view.run(`(() => {${PROBE}})()`);
     const ocrStart = Date.now();
     await view.clickButton("OCR実行");
     await view.toastShown("OCR完了", 3_600_000);
@@ -87,12 +157,28 @@ try {
     );
     result.ocrMs = Date.now() - ocrStart;
     console.log(`full OCR run: ${(result.ocrMs / 1000).toFixed(1)} s (${numbers.length} numbers)`);
+    const afterOcr = await view.run("return window.__benchProbe");
+    const ocrSplit = probeReport(afterOcr, afterOcr.clicks.at(-1), "OCR完了");
+    const batches = afterOcr.ipc.filter((c) => c.name === "run_ocr_batch");
+    if (batches.length > 0) {
+      result.ocrCropsMs = batches[0].start - afterOcr.clicks.at(-1);
+      result.ocrBatchMs = batches.reduce((sum, c) => sum + (c.end - c.start), 0);
+      console.log(
+        `  crops in the page until the first batch: ${result.ocrCropsMs.toFixed(0)} ms; run_ocr_batch: ${result.ocrBatchMs.toFixed(0)} ms`,
+      );
+    }
+    console.log(ocrSplit.lines.join("\n"));
 
     const saveStart = Date.now();
     await view.chord(KEY.Control, "s");
     await view.toastShown("上書き保存しました", 600_000);
     result.saveMs = Date.now() - saveStart;
     console.log(`overwrite: ${(result.saveMs / 1000).toFixed(1)} s`);
+    const afterSave = await view.run("return window.__benchProbe");
+    const saveSplit = probeReport(afterSave, afterSave.keys.at(-1), "上書き保存しました");
+    result.saveInPageMs = saveSplit.totalMs;
+    result.overwritePdfMs = saveSplit.calls.overwrite_pdf?.ms;
+    console.log(saveSplit.lines.join("\n"));
   }
 
   Object.assign(result, peakMemory(view.driverPid));
@@ -105,10 +191,12 @@ try {
 }
 
 // The overwrite wrote the sorted set; pdftoppm renders the file as it was opened (the backup).
-const opened = thumbnailsOnly ? file : `${file}.bak`;
-result.pdftoppmMs = await pdftoppmPerCore(opened, count);
+if (process.env.MERVANE_BENCH_NO_PDFTOPPM !== "1") {
+  const opened = thumbnailsOnly ? file : `${file}.bak`;
+  result.pdftoppmMs = await pdftoppmPerCore(opened, count);
+  console.log(`pdftoppm -scale-to 1600 -jpeg, one process per core: ${(result.pdftoppmMs / 1000).toFixed(1)} s`);
+}
 rmSync(file);
 rmSync(`${file}.bak`, { force: true });
-console.log(`pdftoppm -scale-to 1600 -jpeg, one process per core: ${(result.pdftoppmMs / 1000).toFixed(1)} s`);
 console.log(`load average before ${loadBefore}, after ${load()}`);
 console.log(JSON.stringify(result));
