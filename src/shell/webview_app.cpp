@@ -161,6 +161,9 @@ struct WebviewApp::Impl final : WindowControl {
   WindowState normal;
   // The last button press on the page, for start_dragging.
   std::optional<GdkEventButton> last_press;
+  // The drag whose files were dropped on the window and whose data is on its way. WebKit asks for
+  // a drag's data while it only passes over the window too; that data is WebKit's.
+  GdkDragContext* dropping = nullptr;
   std::optional<std::filesystem::path> state_file;
   // Events sent while the page is (re)loading wait for it: before its document exists there is
   // no bridge to receive them, and a start-up event would be lost on a slow first load.
@@ -383,7 +386,7 @@ struct WebviewApp::Impl final : WindowControl {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
-    g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), nullptr);
+    g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), this);
     g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
@@ -486,18 +489,22 @@ struct WebviewApp::Impl final : WindowControl {
   static void on_view_close(WebKitWebView*, gpointer data) { self(data).destroy(); }
 
   static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
-                               gpointer) {
+                               gpointer data) {
     // Drags from inside the page stay the page's business.
     if (gtk_drag_get_source_widget(context) != nullptr) return FALSE;
+    self(data).dropping = context;
     gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
     return TRUE;
   }
 
   static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
                                     GtkSelectionData* selection, guint, guint time, gpointer data) {
-    if (gtk_drag_get_source_widget(context) != nullptr) return;
-    self(data).on_files_dropped(selection, x, y);
-    gtk_drag_finish(context, TRUE, FALSE, time);
+    Impl& impl = self(data);
+    // Data asked for while the drag only passes over the window: the drag may still be cancelled.
+    if (context != impl.dropping) return;
+    impl.dropping = nullptr;
+    const bool opened = impl.on_files_dropped(selection, x, y);
+    gtk_drag_finish(context, opened ? TRUE : FALSE, FALSE, time);
     // WebKit would otherwise navigate to the dropped file.
     g_signal_stop_emission_by_name(widget, "drag-data-received");
   }
@@ -546,15 +553,17 @@ struct WebviewApp::Impl final : WindowControl {
   }
 
   // --- dropped files -------------------------------------------------------------------------
-  void on_files_dropped(GtkSelectionData* data, gint x, gint y) {
+  // Answers whether the drop named any local file.
+  bool on_files_dropped(GtkSelectionData* data, gint x, gint y) {
     nlohmann::json paths = nlohmann::json::array();
     g_auto(GStrv) uris = gtk_selection_data_get_uris(data);
     for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
       g_autofree gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
       if (path != nullptr) paths.push_back(common::to_valid_utf8(path));
     }
-    if (paths.empty()) return;
+    if (paths.empty()) return false;
     app.emit(kFileDropEvent, {{"paths", paths}, {"position", {{"x", x}, {"y", y}}}});
+    return true;
   }
 
   // --- the app:// scheme ---------------------------------------------------------------------
