@@ -104,9 +104,10 @@ export function windowHome({ config } = {}) {
 
 /**
  * Starts WebKitWebDriver and a window of `app` with `args`; answers the session's helpers. The
- * window keeps its settings in `home` when given (left in place on close), else in folders of its own.
+ * window keeps its settings in `home` when given (left in place on close), else in folders of its own;
+ * it shows on `display` when given, else on the test's display.
  */
-export async function startWindow(app, args = [], { home: givenHome } = {}) {
+export async function startWindow(app, args = [], { home: givenHome, display } = {}) {
   const home = givenHome ?? windowHome();
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
@@ -114,6 +115,7 @@ export async function startWindow(app, args = [], { home: givenHome } = {}) {
     stdio: "inherit",
     env: {
       ...process.env,
+      ...(display ? { DISPLAY: display } : {}),
       XDG_CONFIG_HOME: join(home, "config"),
       XDG_DATA_HOME: join(home, "data"),
       XDG_RUNTIME_DIR: join(home, "runtime"),
