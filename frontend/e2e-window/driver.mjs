@@ -18,6 +18,25 @@ function freePort() {
   });
 }
 
+/**
+ * Starts a virtual display of the test's own, for a test that moves the pointer or runs a window
+ * manager and so must not meet the windows of tests beside it. Answers its name (":N") once it
+ * takes clients, and `stop`.
+ */
+export function startDisplay({ width = 1400, height = 1000 } = {}) {
+  const server = spawn("Xvfb", ["-displayfd", "3", "-nolisten", "tcp", "-screen", "0", `${width}x${height}x24`], {
+    stdio: ["ignore", "ignore", "inherit", "pipe"],
+  });
+  return new Promise((resolve, reject) => {
+    let text = "";
+    server.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolve({ display: `:${text.trim()}`, stop: () => server.kill("SIGTERM") });
+    });
+    server.on("exit", (code) => reject(new Error(`Xvfb ended (${code})`)));
+  });
+}
+
 /** Polls `read` until it answers something other than undefined; its errors count as not yet. */
 export async function until(read, timeoutMs, what) {
   const end = Date.now() + timeoutMs;

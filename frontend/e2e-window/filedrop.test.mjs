@@ -1,6 +1,7 @@
 // A file dragged onto the real window from another program, as from a file manager: drag_file.py
-// offers it and moves the pointer through XTest. Only a drop on the window opens it; a drag that
-// passes over the window and is then cancelled opens nothing.
+// offers it and moves the pointer through XTest, on a display of this test's own (the pointer
+// would cross other tests' windows). Only a drop on the window opens it; a drag that passes over
+// the window and is then cancelled opens nothing.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -9,9 +10,10 @@ import { join } from "node:path";
 import { after, before, it } from "node:test";
 import { promisify } from "node:util";
 import { SHEETS, writeDrawingSet } from "../e2e/drawingSet.mjs";
-import { startWindow, waitFor } from "./driver.mjs";
+import { startDisplay, startWindow, waitFor } from "./driver.mjs";
 
 const app = process.env.MERVANE_APP;
+let screen;
 let view;
 let folder;
 
@@ -24,7 +26,10 @@ async function dragFile(path, [x, y], ending) {
   const { stdout } = await promisify(execFile)(
     "/usr/bin/python3",
     [join(import.meta.dirname, "drag_file.py"), path, `${rect.x + x}`, `${rect.y + y}`, ending],
-    { timeout: 60_000, env: { ...process.env, NO_AT_BRIDGE: "1", GSETTINGS_BACKEND: "memory" } },
+    {
+      timeout: 60_000,
+      env: { ...process.env, DISPLAY: screen.display, NO_AT_BRIDGE: "1", GSETTINGS_BACKEND: "memory" },
+    },
   );
   return stdout.trim();
 }
@@ -38,11 +43,13 @@ const droppedPaths = () =>
 before(async () => {
   assert.ok(app, "MERVANE_APP names the mervane executable");
   folder = mkdtempSync(join(tmpdir(), "mervane-filedrop-"));
-  view = await startWindow(app);
+  screen = await startDisplay();
+  view = await startWindow(app, [], { display: screen.display });
 });
 
 after(async () => {
   await view?.close();
+  screen?.stop();
   rmSync(folder, { recursive: true, force: true });
 });
 
@@ -65,7 +72,8 @@ it("a file dragged over the empty window opens only when it is dropped there", a
   const dropped = writeDrawingSet(join(folder, "dropped.pdf"), { pages: 3, size: SHEETS.A4, lines: 4 });
   assert.equal(await dragFile(dropped, zone, "drop"), "dropped");
 
-  await waitFor(view.cardOrder, (order) => order.length === 3, "the dropped set's pages");
+  // The first load gets time: other windows may start at the same time.
+  await waitFor(view.cardOrder, (order) => order.length === 3, "the dropped set's pages", 60_000);
   assert.match(await view.statusText(), /dropped\.pdf/);
   // The cancelled drags never reached the page: the drop was the first file it was given.
   assert.deepEqual(await droppedPaths(), [[dropped]]);

@@ -7,38 +7,20 @@ import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, it } from "node:test";
-import { startWindow, until, waitFor } from "./driver.mjs";
+import { startDisplay, startWindow, until, waitFor } from "./driver.mjs";
 
 const app = process.env.MERVANE_APP;
 const SCREEN = { width: 1400, height: 1000 };
 let folder;
-let server;
+let screen;
 let manager;
 let view;
-
-/** Starts a virtual display of its own; answers its name (":N") once it takes clients. */
-function startDisplay() {
-  server = spawn(
-    "Xvfb",
-    ["-displayfd", "3", "-nolisten", "tcp", "-screen", "0", `${SCREEN.width}x${SCREEN.height}x24`],
-    {
-      stdio: ["ignore", "ignore", "inherit", "pipe"],
-    },
-  );
-  return new Promise((resolve, reject) => {
-    let text = "";
-    server.stdio[3].on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) resolve(`:${text.trim()}`);
-    });
-    server.on("exit", (code) => reject(new Error(`Xvfb ended (${code})`)));
-  });
-}
 
 before(async () => {
   assert.ok(app, "MERVANE_APP names the mervane executable");
   folder = mkdtempSync(join(tmpdir(), "mervane-titlebar-"));
-  const display = await startDisplay();
+  screen = await startDisplay(SCREEN);
+  const { display } = screen;
   // openbox runs its start-up command once it manages the display.
   const ready = join(folder, "managing");
   manager = spawn("openbox", ["--sm-disable", "--startup", `touch ${ready}`], {
@@ -52,7 +34,7 @@ before(async () => {
 after(async () => {
   await view?.close();
   manager?.kill("SIGTERM");
-  server?.kill("SIGTERM");
+  screen?.stop();
   rmSync(folder, { recursive: true, force: true });
 });
 
