@@ -22,6 +22,7 @@ from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 SIDE = 100
 STEPS = 20
 LINGER = 20
+ACCEPT_STEPS = 1000
 STEP_MS = 30
 ESCAPE = 0xFF1B
 
@@ -84,7 +85,7 @@ def main():
     item.connect("drag-data-get", lambda _w, _c, data, _i, _t: data.set_uris([uri]))
 
     outcome = {"failed": False, "begun": False, "ended": False, "let go": False}
-    item.connect("drag-begin", lambda *_: outcome.update(begun=True))
+    item.connect("drag-begin", lambda _w, context: outcome.update(begun=True, context=context))
     item.connect("drag-failed", lambda *_: outcome.update(failed=True) or False)
 
     # Ends once the drag has ended and the button is up again: a button left down would keep the
@@ -106,10 +107,14 @@ def main():
         for i in range(1, STEPS + 1):
             hand.move(start_x + (target_x - start_x) * i / STEPS, start_y + (target_y - start_y) * i / STEPS)
             yield
-        # A hand never holds quite still: the window sees the drag pass over it for a while.
-        for i in range(LINGER):
+        # A hand never holds quite still: the window sees the drag pass over it for a while, and
+        # until it has said that it would take the file (a busy window may take seconds).
+        for i in range(ACCEPT_STEPS):
             hand.move(target_x + i % 2, target_y)
             yield
+            accepted = "context" in outcome and outcome["context"].get_selected_action() != 0
+            if i >= LINGER and accepted:
+                break
         if ending == "back":
             for i in range(1, STEPS + 1):
                 hand.move(target_x + (start_x - target_x) * i / STEPS, target_y + (start_y - target_y) * i / STEPS)

@@ -44,19 +44,21 @@ it("a double click on the title bar maximises the window; another gives it its s
   const normal = await windowRect();
   assert.ok(normal.width < SCREEN.width && normal.height < SCREEN.height, JSON.stringify(normal));
 
-  // The empty part of the bar, right of the name: the window's buttons sit at its right end.
-  const [x, y] = await view.run(
-    "const r = document.querySelector('header > [data-drag-region]').getBoundingClientRect();" +
-      "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];",
-  );
-  const doubleClick = () =>
-    view.mouse([
+  // The empty part of the bar, right of the name: the window's buttons sit at its right end. Its
+  // middle moves as the window grows, so the second double click does not count on as a third click.
+  const doubleClick = async () => {
+    const [x, y] = await view.run(
+      "const r = document.querySelector('header > [data-drag-region]').getBoundingClientRect();" +
+        "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];",
+    );
+    await view.mouse([
       { type: "pointerMove", duration: 0, origin: "viewport", x, y },
       { type: "pointerDown", button: 0 },
       { type: "pointerUp", button: 0 },
       { type: "pointerDown", button: 0 },
       { type: "pointerUp", button: 0 },
     ]);
+  };
 
   await doubleClick();
   await waitFor(
