@@ -28,11 +28,13 @@ std::string local_path_of_url(std::string_view url) {
 }
 
 shell::CommandResult show_dialog(shell::AppHandle& app, shell::FileDialogKind kind,
-                                 shell::FileFilter filter, std::optional<std::string> file_name) {
+                                 shell::FileFilter filter, std::optional<std::string> file_name,
+                                 std::optional<std::string> folder = std::nullopt) {
   shell::FileDialogRequest request;
   request.kind = kind;
   request.filters.push_back(std::move(filter));
   request.file_name = std::move(file_name);
+  request.folder = std::move(folder);
   auto chosen = app.file_dialogs().show(request);
   if (!chosen) return std::string("null");
   return nlohmann::json(dialog_item_path_text(*chosen)).dump();
@@ -52,7 +54,7 @@ shell::CommandResult open_file_dialog_command(const CommandArgs&, shell::AppHand
 
 shell::CommandResult save_file_dialog_command(const CommandArgs& args, shell::AppHandle& app) {
   return show_dialog(app, shell::FileDialogKind::save_file, {"PDF", {"pdf"}},
-                     args.text("defaultName"));
+                     args.text("defaultName"), args.optional_text("defaultFolder"));
 }
 
 shell::CommandResult open_json_dialog_command(const CommandArgs&, shell::AppHandle& app) {

@@ -38,6 +38,7 @@ constexpr ArgSpec kConfig[] = {{"config", config}};
 constexpr ArgSpec kIndexPages[] = {{"pages", index_text_pairs}};
 constexpr ArgSpec kTextPages[] = {{"pages", text_text_pairs}};
 constexpr ArgSpec kDefaultName[] = {{"defaultName", path}};  // a file name
+constexpr ArgSpec kSavePdfDialog[] = {{"defaultName", path}, {"defaultFolder", optional_path}};
 constexpr ArgSpec kUrl[] = {{"url", text}};
 
 // Every command of the program, one row each. To add one: write its body in a file of this folder
@@ -68,7 +69,7 @@ constexpr Command kCommands[] = {
     {"get_page_rule_matches", Runs::in_order, kTextPages, get_page_rule_matches_command},
     // File dialogs: a task each, since a dialog may stay open for minutes
     {"open_file_dialog", Runs::task, {}, open_file_dialog_command},
-    {"save_file_dialog", Runs::task, kDefaultName, save_file_dialog_command},
+    {"save_file_dialog", Runs::task, kSavePdfDialog, save_file_dialog_command},
     {"open_json_dialog", Runs::task, {}, open_json_dialog_command},
     {"save_json_dialog", Runs::task, kDefaultName, save_json_dialog_command},
     // Update proxy and the connection diagnostic

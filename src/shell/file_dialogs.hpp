@@ -20,6 +20,7 @@ struct FileDialogRequest {
   FileDialogKind kind = FileDialogKind::pick_file;
   std::vector<FileFilter> filters;
   std::optional<std::string> file_name;  // proposed name of a save dialog
+  std::optional<std::string> folder;     // where a save dialog starts (the open file's folder)
 };
 
 // What the user chose: a local path (bytes as the file system has them) or a URL.

@@ -125,6 +125,8 @@ class GtkFileDialogs final : public FileDialogs {
     }
     if (save) {
       gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+      // Without a folder GTK starts in the working directory, wherever the program was started.
+      if (request.folder) gtk_file_chooser_set_current_folder(chooser, request.folder->c_str());
       if (request.file_name) gtk_file_chooser_set_current_name(chooser, request.file_name->c_str());
     }
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), new Answer(std::move(answer)));

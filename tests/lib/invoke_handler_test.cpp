@@ -194,7 +194,8 @@ TEST_F(InvokeHandlerTest, FileDialogsAnswerTheChosenPathOrNull) {
   const Case cases[] = {
       {"open_file_dialog", R"({"ignored": 1})", nullptr, nullptr},
       {"open_json_dialog", "{}", "/home/u/設定/図面.json", "/home/u/設定/図面.json"},
-      {"save_file_dialog", R"({"defaultName": ""})", "/tmp/a.txt", "/tmp/a.txt"},
+      {"save_file_dialog", R"({"defaultName": "", "defaultFolder": "/home/u/図面"})", "/tmp/a.txt",
+       "/tmp/a.txt"},
       {"save_json_dialog", R"({"defaultName": "x.json"})",
        json{{"url", "file://localhost/tmp/%E5%9B%B3.json"}}, "/tmp/図.json"},
       {"open_file_dialog", "{}", json{{"url", "https://example.invalid/a.pdf"}}, ""},
@@ -212,11 +213,14 @@ TEST_F(InvokeHandlerTest, FileDialogsAnswerTheChosenPathOrNull) {
   ASSERT_EQ(shown.size(), before + std::size(cases));
   EXPECT_EQ(shown[before], (json{{"kind", "open"},
                                  {"filters", {{{"name", "PDF"}, {"extensions", {"pdf"}}}}},
-                                 {"fileName", nullptr}}));
+                                 {"fileName", nullptr},
+                                 {"folder", nullptr}}));
   EXPECT_EQ(shown[before + 1]["filters"][0]["name"], "JSON");
   EXPECT_EQ(shown[before + 2]["kind"], "save");
   EXPECT_EQ(shown[before + 2]["fileName"], "");
+  EXPECT_EQ(shown[before + 2]["folder"], "/home/u/図面");
   EXPECT_EQ(shown[before + 3]["fileName"], "x.json");
+  EXPECT_EQ(shown[before + 3]["folder"], nullptr);
 
   // An argument error shows no dialog.
   error_of("save_json_dialog", "{}");

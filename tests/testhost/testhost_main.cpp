@@ -20,7 +20,8 @@
 //                         path), null (cancelled) or {"url": "file:///..."}; an empty queue
 //                         answers "cancelled"
 //   GET  /test/dialogs    the dialogs shown so far: [{"kind": "open"|"save", "filters":
-//                         [{"name", "extensions"}], "fileName": text or null}]
+//                         [{"name", "extensions"}], "fileName": text or null,
+//                         "folder": text or null}]
 //   POST /test/emit       {"event": NAME, "payload": VALUE}: sends an event to the page, as the
 //                         window does for a file drop or a close request
 //   GET  /test/window     what the page did to the stand-in window: {"minimized", "maximized",
@@ -82,7 +83,8 @@ class QueuedDialogs : public shell::FileDialogs {
     }
     shown_.push_back({{"kind", request.kind == shell::FileDialogKind::pick_file ? "open" : "save"},
                       {"filters", filters},
-                      {"fileName", request.file_name ? json(*request.file_name) : json()}});
+                      {"fileName", request.file_name ? json(*request.file_name) : json()},
+                      {"folder", request.folder ? json(*request.folder) : json()}});
     if (answers_.empty()) return std::nullopt;
     auto answer = std::move(answers_.front());
     answers_.pop_front();

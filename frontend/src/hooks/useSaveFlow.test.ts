@@ -220,7 +220,7 @@ describe("save as", () => {
     edit();
     await act(() => result.current.save.handleSaveAs());
     await settled();
-    expect(mocked.saveFileDialog).toHaveBeenCalledWith("plan-3.pdf");
+    expect(mocked.saveFileDialog).toHaveBeenCalledWith("plan-3.pdf", MAIN);
     expect(mocked.exportPdf).toHaveBeenCalledWith(sourcesAfterEdit, "/out/new set.pdf");
     expect(mocked.refreshPdfCache).toHaveBeenCalledWith(MAIN, "/out/new set.pdf");
     expect(result.current.mainFilePath).toBe("/out/new set.pdf");
@@ -242,7 +242,7 @@ describe("save as", () => {
     mocked.saveFileDialog.mockResolvedValue(null);
     const { result } = renderSaveFlow(settings);
     await act(() => result.current.save.handleSaveAs());
-    expect(mocked.saveFileDialog).toHaveBeenCalledWith("plan_sorted.pdf");
+    expect(mocked.saveFileDialog).toHaveBeenCalledWith("plan_sorted.pdf", MAIN);
   });
 
   it("a cancelled dialog writes nothing and leaves no save running", async () => {

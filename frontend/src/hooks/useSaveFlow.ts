@@ -200,7 +200,7 @@ export function useSaveFlow(options: SaveFlowOptions) {
     const template = config?.export_template || DEFAULT_EXPORT_TEMPLATE;
     let chosen: string | null;
     try {
-      chosen = await saveFileDialog(expandExportTemplate(template, mainFileName, pageCount));
+      chosen = await saveFileDialog(expandExportTemplate(template, mainFileName, pageCount), mainFilePath);
     } catch (error) {
       toast.error(toErrorMessage(error, "保存に失敗"));
       chosen = null;

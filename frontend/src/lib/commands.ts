@@ -1,5 +1,6 @@
 // Wrappers of the program's own commands, one line each, as the page sends them.
 import { invoke } from "./ipc";
+import { folderOf } from "./pdfPaths";
 import type { AppConfig } from "../types/config";
 import type { PageSource } from "../types/page";
 import type { OcrResult } from "../types/ocr";
@@ -42,7 +43,9 @@ export const decryptPdfToCache = async (pdfPath: string, password: string) => {
 export const clearPdfCache = () => invoke<null>("clear_pdf_cache").finally(() => pdfCacheChanged(null));
 
 // Saving (the native side writes, refreshes its PDF cache and encrypts in place).
-export const saveFileDialog = (defaultName: string) => invoke<string | null>("save_file_dialog", { defaultName });
+/** The save dialog, started in `nextTo`'s folder when a file is given (else where GTK starts it). */
+export const saveFileDialog = (defaultName: string, nextTo: string | null) =>
+  invoke<string | null>("save_file_dialog", { defaultName, defaultFolder: nextTo === null ? null : folderOf(nextTo) });
 export const exportPdf = (pageSources: PageSource[], outputPath: string) =>
   invoke<null>("export_pdf", { pageSources, outputPath });
 export const overwritePdf = (originalPath: string, pageSources: PageSource[]) =>

@@ -19,8 +19,8 @@ describe("extractSelectedPages", () => {
   });
 
   it("writes the selected pages in list order with their rotation", async () => {
-    await extractSelectedPages(pages, ids(3, 0, 4), "plan.PDF");
-    expect(mocked.saveFileDialog).toHaveBeenCalledWith("plan_3pages.pdf");
+    await extractSelectedPages(pages, ids(3, 0, 4), "plan.PDF", "/d/plan.PDF");
+    expect(mocked.saveFileDialog).toHaveBeenCalledWith("plan_3pages.pdf", "/d/plan.PDF");
     expect(mocked.exportPdf).toHaveBeenCalledWith(
       [
         { file_path: "/d/set.pdf", page_index: 0, rotation: 0 },
@@ -33,21 +33,21 @@ describe("extractSelectedPages", () => {
   });
 
   it("proposes extract_ without an open file", async () => {
-    await extractSelectedPages(pages, ids(1), null);
-    expect(mocked.saveFileDialog).toHaveBeenCalledWith("extract_1pages.pdf");
+    await extractSelectedPages(pages, ids(1), null, null);
+    expect(mocked.saveFileDialog).toHaveBeenCalledWith("extract_1pages.pdf", null);
   });
 
   it("does nothing without a selection or after a cancelled dialog", async () => {
-    await extractSelectedPages(pages, new Set(), "plan.pdf");
+    await extractSelectedPages(pages, new Set(), "plan.pdf", "/d/plan.pdf");
     expect(mocked.saveFileDialog).not.toHaveBeenCalled();
     mocked.saveFileDialog.mockResolvedValue(null);
-    await extractSelectedPages(pages, ids(1), "plan.pdf");
+    await extractSelectedPages(pages, ids(1), "plan.pdf", "/d/plan.pdf");
     expect(mocked.exportPdf).not.toHaveBeenCalled();
   });
 
   it("reports a failed write with its own sentence", async () => {
     mocked.exportPdf.mockRejectedValue("invalid args `pageSources` for command `export_pdf`: empty");
-    await extractSelectedPages(pages, ids(1), "plan.pdf");
+    await extractSelectedPages(pages, ids(1), "plan.pdf", "/d/plan.pdf");
     expect(toast.error).toHaveBeenCalledWith("ページの書き出しに失敗しました");
   });
 });

@@ -11,12 +11,13 @@ export async function extractSelectedPages(
   pages: PageEntry[],
   selectedPageIds: ReadonlySet<string>,
   mainFileName: string | null,
+  mainFilePath: string | null,
 ): Promise<void> {
   const selected = pages.filter((page) => selectedPageIds.has(page.id));
   if (selected.length === 0) return;
   const base = mainFileName === null ? "extract" : stripPdfExtension(mainFileName);
   try {
-    const path = await saveFileDialog(`${base}_${selected.length}pages.pdf`);
+    const path = await saveFileDialog(`${base}_${selected.length}pages.pdf`, mainFilePath);
     if (path === null) return;
     await exportPdf(selected.map(pageSourceOf), path);
     toast.success(`${selected.length}ページを書き出しました`);

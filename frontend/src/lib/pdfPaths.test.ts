@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fileNameOf, pickDroppedPdf } from "./pdfPaths";
+import { fileNameOf, folderOf, pickDroppedPdf } from "./pdfPaths";
 
 describe("fileNameOf", () => {
   it.each([
@@ -11,6 +11,16 @@ describe("fileNameOf", () => {
     ["", ""],
   ])("%s -> %s", (path, name) => {
     expect(fileNameOf(path)).toBe(name);
+  });
+});
+
+describe("folderOf", () => {
+  it.each([
+    ["/home/user/図面/mervane plan.pdf", "/home/user/図面"],
+    ["/set.pdf", "/"],
+    ["set.pdf", null],
+  ])("%s -> %s", (path, folder) => {
+    expect(folderOf(path)).toBe(folder);
   });
 });
 

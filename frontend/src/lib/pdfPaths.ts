@@ -6,6 +6,13 @@ export function fileNameOf(path: string): string {
   return name === "" ? path : name;
 }
 
+/** The folder a file lies in: the path before its last "/" ("/" itself at the root); null without one. */
+export function folderOf(path: string): string | null {
+  const cut = path.lastIndexOf("/");
+  if (cut < 0) return null;
+  return cut === 0 ? "/" : path.slice(0, cut);
+}
+
 /** A path the page opens as a PDF: it ends in ".pdf" in any case. */
 export function isPdfPath(path: unknown): path is string {
   return typeof path === "string" && path.toLowerCase().endsWith(".pdf");
