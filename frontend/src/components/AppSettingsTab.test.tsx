@@ -85,6 +85,32 @@ describe("AppSettingsTab", () => {
     expect(onSave).toHaveBeenCalledWith({ ...record, export_template: "" });
   });
 
+  it("a save sends the fields as they are when it runs; the record an earlier save brings back keeps typed text", () => {
+    const { onSave, rerender } = renderTab();
+    const show = (config: AppConfig) =>
+      rerender(
+        <TooltipProvider>
+          <AppSettingsTab config={config} onSave={onSave} onConfigImported={() => {}} />
+        </TooltipProvider>,
+      );
+    const backup = () => screen.getByRole("switch", { name: "上書き保存時にバックアップを作成" });
+    fireEvent.change(templateField(), { target: { value: "{filename}_x" } });
+    fireEvent.click(backup());
+    const first = { ...record, export_template: "{filename}_x", backup_on_overwrite: false };
+    expect(onSave.mock.calls).toEqual([[first]]);
+
+    // Typed before the switch's save came back as the record, then the view mode picked at once.
+    fireEvent.change(zoomField(), { target: { value: "2" } });
+    show(first);
+    expect(zoomField()).toHaveProperty("value", "2");
+    fireEvent.click(screen.getByRole("button", { name: "テーブル" }));
+    act(() => vi.advanceTimersByTime(1000));
+    const second = { ...first, default_zoom_level: 2, default_view_mode: "table" };
+    expect(onSave.mock.calls).toEqual([[first], [second]]);
+    show(second as AppConfig);
+    expect(backup().getAttribute("aria-checked")).toBe("false");
+  });
+
   it("saves nothing before a record has arrived", () => {
     const { onSave } = renderTab(null);
     fireEvent.click(screen.getByRole("switch", { name: "OCR後に自動で並び替え" }));

@@ -44,36 +44,53 @@ export function AppSettingsTab({ config, onSave, onConfigImported }: AppSettings
     onSaveRef.current = onSave;
   }, [onSave]);
 
-  // Every record that arrives (the first load, an import) replaces the fields; saves wait for it.
+  // Edits whose delayed save has not run yet. The record that an earlier save brings back does not
+  // know them, and must not take them off the screen (nor out of the save still to come).
+  const [unsent, setUnsent] = useState<Partial<AppSettingsFields>>({});
+  // The fields as shown: a save sends them as they are when it runs, never as they were when it
+  // was scheduled.
+  const shown = useRef(fields);
+  useEffect(() => {
+    shown.current = fields;
+  }, [fields]);
+
+  // Every record that arrives (the first load, an import, a save's) replaces the fields but the
+  // unsent edits; saves wait for it.
   const [copiedConfig, setCopiedConfig] = useState<AppConfig | null>(null);
   if (config !== null && config !== copiedConfig) {
     setCopiedConfig(config);
-    const copied = settingsFromConfig(config);
+    const copied = { ...settingsFromConfig(config), ...unsent };
     setFields(copied);
-    setZoomText(String(copied.default_zoom_level));
+    if (!("default_zoom_level" in unsent)) setZoomText(String(copied.default_zoom_level));
   }
   useEffect(() => {
     if (config !== null) ready.current = true;
   }, [config]);
 
-  const saveNow = (next: AppSettingsFields) => {
+  /** Saves every field; a delayed save still waiting is part of it and goes. */
+  const send = (next: AppSettingsFields) => {
+    if (pendingSave.current !== null) clearTimeout(pendingSave.current);
+    pendingSave.current = null;
+    setUnsent({});
     if (!ready.current) return;
     void onSaveRef.current(next);
   };
 
-  const saveLater = (next: AppSettingsFields) => {
+  const saveLater = () => {
     if (pendingSave.current !== null) clearTimeout(pendingSave.current);
-    pendingSave.current = setTimeout(() => {
-      pendingSave.current = null;
-      saveNow(next);
-    }, SAVE_DELAY_MS);
+    pendingSave.current = setTimeout(() => send(shown.current), SAVE_DELAY_MS);
   };
 
   const change = (patch: Partial<AppSettingsFields>, when: "now" | "later") => {
-    const next = { ...fields, ...patch };
+    const next = { ...shown.current, ...patch };
+    shown.current = next;
     setFields(next);
-    if (when === "now") saveNow(next);
-    else saveLater(next);
+    if (when === "now") {
+      send(next);
+    } else {
+      setUnsent((edits) => ({ ...edits, ...patch }));
+      saveLater();
+    }
   };
 
   const toggleConsent = (on: boolean) => {
