@@ -37,6 +37,13 @@ interface AboutDialogProps {
 
 const openSite = (url: string) => openSitePage(url, "About");
 
+// A build that names no web site offers none of its pages: their buttons would do nothing.
+const sitePages = [
+  { url: siteUrls.home, label: "公式サイト", icon: ExternalLink, primary: true },
+  { url: siteUrls.manual, label: "使い方・マニュアル", icon: BookOpen, primary: false },
+  { url: siteUrls.contact, label: "お問い合わせ", icon: MessageSquare, primary: false },
+].filter((page) => page.url !== "");
+
 export function AboutDialog({ isOpen, onClose }: AboutDialogProps) {
   const [view, setView] = useState<AboutView>("main");
   const [version, setVersion] = useState("0.1.0");
@@ -155,20 +162,16 @@ function MainView({ version, onShow }: { version: string; onShow: (view: AboutVi
         <Button variant="outline" className="mb-2 w-full" onClick={() => onShow("licenses")}>
           ライセンス全文を表示
         </Button>
-        <div className="grid grid-cols-3 gap-2">
-          <Button size="sm" onClick={() => openSite(siteUrls.home)}>
-            <ExternalLink />
-            公式サイト
-          </Button>
-          <Button variant="outline" size="sm" onClick={() => openSite(siteUrls.manual)}>
-            <BookOpen />
-            使い方・マニュアル
-          </Button>
-          <Button variant="outline" size="sm" onClick={() => openSite(siteUrls.contact)}>
-            <MessageSquare />
-            お問い合わせ
-          </Button>
-        </div>
+        {sitePages.length > 0 && (
+          <div className="grid grid-cols-3 gap-2">
+            {sitePages.map(({ url, label, icon: Icon, primary }) => (
+              <Button key={label} variant={primary ? "default" : "outline"} size="sm" onClick={() => openSite(url)}>
+                <Icon />
+                {label}
+              </Button>
+            ))}
+          </div>
+        )}
       </Separated>
     </div>
   );

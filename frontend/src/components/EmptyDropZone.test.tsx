@@ -37,13 +37,9 @@ describe("EmptyDropZone", () => {
     expect(zone().dataset.dragOver).toBeUndefined();
   });
 
-  it("the manual link goes through the shell's open operation", () => {
-    const fetch = vi.spyOn(globalThis, "fetch").mockResolvedValue(new Response("null"));
-    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+  it("offers no manual link in a build that names no web site", () => {
     render(<EmptyDropZone onOpenFile={() => {}} />);
-    fireEvent.click(screen.getByRole("button", { name: "使い方・マニュアルを見る" }));
-    // This build names no web site: nothing is opened, and the console says why.
-    expect(fetch).not.toHaveBeenCalled();
-    expect(warn).toHaveBeenCalledWith("[EmptyDropZone] this build names no web site");
+    expect(screen.getByText("PDFファイルをドラッグ＆ドロップ")).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "使い方・マニュアルを見る" })).toBeNull();
   });
 });

@@ -53,14 +53,17 @@ export function EmptyDropZone({ onOpenFile }: EmptyDropZoneProps) {
         <span className="text-lg font-medium text-foreground">PDFファイルをドラッグ＆ドロップ</span>
         <span className="text-sm">または クリックしてファイルを選択</span>
       </button>
-      <button
-        type="button"
-        onClick={() => openSitePage(siteUrls.manual, "EmptyDropZone")}
-        className="flex items-center gap-1.5 text-sm text-primary underline-offset-4 hover:underline"
-      >
-        <BookOpen className="size-4" aria-hidden />
-        使い方・マニュアルを見る
-      </button>
+      {/* A build without a web site has no manual to show. */}
+      {siteUrls.manual !== "" && (
+        <button
+          type="button"
+          onClick={() => openSitePage(siteUrls.manual, "EmptyDropZone")}
+          className="flex items-center gap-1.5 text-sm text-primary underline-offset-4 hover:underline"
+        >
+          <BookOpen className="size-4" aria-hidden />
+          使い方・マニュアルを見る
+        </button>
+      )}
     </div>
   );
 }
