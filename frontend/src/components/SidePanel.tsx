@@ -29,12 +29,17 @@ export function SidePanel({ isOpen, pages, onClose, selectedIds, onSelectItem, w
       style={{ width }}
       className="flex h-full shrink-0 flex-col border-l border-border bg-background"
     >
-      <header className="flex h-10 shrink-0 items-center gap-2 border-b border-border px-3">
+      {/* The hint wraps rather than being cut: at the panel's narrower widths it needs two lines. */}
+      <header className="flex min-h-10 shrink-0 items-center gap-2 border-b border-border px-3 py-1">
         <span className="shrink-0 text-sm font-semibold whitespace-nowrap">追加PDF</span>
         {selectedIds.size > 0 ? (
-          <span className="min-w-0 truncate text-xs text-primary">({selectedIds.size}選択中 · Space でプレビュー)</span>
+          <span data-testid="side-panel-hint" className="min-w-0 text-xs leading-tight text-primary">
+            ({selectedIds.size}選択中 · Space でプレビュー)
+          </span>
         ) : (
-          <span className="min-w-0 truncate text-[11px] text-muted-foreground">選択→Spaceでプレビュー</span>
+          <span data-testid="side-panel-hint" className="min-w-0 text-[11px] leading-tight text-muted-foreground">
+            選択→Spaceでプレビュー
+          </span>
         )}
         <Tooltip text="閉じる">
           <Button
