@@ -84,6 +84,10 @@ export default function MainPage() {
   const [sidePanelQuickLookIndex, setSidePanelQuickLookIndex] = useState(0);
   const [isQuitConfirmOpen, setIsQuitConfirmOpen] = useState(false);
   const [isClosePdfConfirmOpen, setIsClosePdfConfirmOpen] = useState(false);
+  // The main preview shows the first selected page. Once nothing is selected (Escape deselects
+  // before the preview's own key listener runs, an undo takes the page away) it is closed, or the
+  // next click on a card would bring it back.
+  if (isQuickLookOpen && selection.firstSelectedId === null) setIsQuickLookOpen(false);
 
   // The opened files. Closing them calls back here to reset what belongs to the page.
   const clearHiResRef = useRef<() => void>(() => {});
@@ -98,7 +102,17 @@ export default function MainPage() {
     clearHiResRef.current();
     setIsClosePdfConfirmOpen(false);
   }, [resetSelection, resetConfig]);
-  const pdf = usePdfFile(edits.reset, pages, onCloseCleanup, trackFeature);
+  // A new main file, or none, has unread pages: the OCR state of the one before goes with it.
+  const resetOcrStatusRef = useRef<() => void>(() => {});
+  const { reset: resetPages } = edits;
+  const resetPagesForFile = useCallback(
+    (list: PageEntry[]) => {
+      resetPages(list);
+      resetOcrStatusRef.current();
+    },
+    [resetPages],
+  );
+  const pdf = usePdfFile(resetPagesForFile, pages, onCloseCleanup, trackFeature);
   const unsavedChanges = hasUnsavedChanges(pdf.mainFilePath, history.pastLength, pdf.savedPastLength);
 
   // Side panel (its list comes from the additional PDF).
@@ -127,6 +141,7 @@ export default function MainPage() {
     onRunningChange: edits.lock,
   });
   const isOcrRunning = ocr.ocrStatus === "running";
+  resetOcrStatusRef.current = ocr.resetOcrStatus;
 
   // Only the first settings of a run choose the view; a later import leaves it alone.
   const [viewDefaultsApplied, setViewDefaultsApplied] = useState(false);
@@ -191,6 +206,17 @@ export default function MainPage() {
     if (!isFeedbackDismissed()) setIsFeedbackOpen(true);
   }, []);
 
+  // A save gives every entry a new id made of the file's path and the entry's new position, so the
+  // ids of an overwritten file come back for other sheets: renders and the selection kept under
+  // them would show or act on the wrong page.
+  const resetPagesAfterSave = useCallback(
+    (list: PageEntry[]) => {
+      clearHiRes();
+      resetSelection();
+      resetPages(list);
+    },
+    [clearHiRes, resetSelection, resetPages],
+  );
   const save = useSaveFlow({
     mainFilePath: pdf.mainFilePath,
     setMainFilePath: pdf.setMainFilePath,
@@ -201,7 +227,7 @@ export default function MainPage() {
     config,
     pageCount: pages.length,
     pages,
-    resetPages: edits.reset,
+    resetPages: resetPagesAfterSave,
     onSaveSuccess: showFeedbackInvitation,
   });
 
@@ -253,7 +279,8 @@ export default function MainPage() {
       rotateSelected: operations.rotateSelectedPages,
       duplicate: operations.handleDuplicatePage,
       deleteSelected: operations.handleDeletePages,
-      extractSelected: () => void extractSelectedPages(pages, selection.selectedPageIds, pdf.mainFileName),
+      extractSelected: () =>
+        void extractSelectedPages(pages, selection.selectedPageIds, pdf.mainFileName, pdf.mainFilePath),
       moveFirst: operations.handleMoveFirst,
       moveLast: operations.handleMoveLast,
       selectAll: selection.handleSelectAll,

@@ -141,6 +141,11 @@ export function useOcrRunner({
     [pages, mainFilePath],
   );
 
+  /** Back to "not run" for a newly opened (or closed) file; a running run keeps its state. */
+  const resetOcrStatus = useCallback(() => {
+    if (!running.current) setOcrStatus("idle");
+  }, []);
+
   const ocrProgress: OcrProgressSource = progress;
-  return { ocrStatus, ocrProgress, handleRunOcr, handleTestOcr };
+  return { ocrStatus, ocrProgress, handleRunOcr, handleTestOcr, resetOcrStatus };
 }
