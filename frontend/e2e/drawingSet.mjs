@@ -17,10 +17,13 @@ function ucs2Hex(text) {
  * The content stream of one sheet: border, `lines` long strokes across the sheet, `segments` short
  * ones spread over it, the title block and its texts.
  */
-function sheetContent(width, height, number, { lines, segments, japanese }) {
+function sheetContent(width, height, number, { lines, segments, japanese, band }) {
   const out = [];
   const m = 20;
   out.push("0.5 w 0 0 0 RG", `${m} ${m} ${width - 2 * m} ${height - 2 * m} re S`);
+  // A black block over one of three bands from the top, so sheets tell apart at any scale.
+  if (band !== undefined)
+    out.push(`0 0 0 rg ${m} ${height - ((band + 1) * height) / 3} ${width / 2} ${height / 3} re f`);
   // Vector drawing: a lattice of thin strokes over the sheet.
   out.push("0.2 w 0.2 0.2 0.6 RG");
   for (let i = 0; i < lines; i++) {
@@ -57,10 +60,19 @@ function sheetContent(width, height, number, { lines, segments, japanese }) {
  * Writes a drawing set of `pages` sheets of `size` (points, portrait) to `path`. Every page whose
  * (1-based) number is in `rotated` is stored landscape with /Rotate 90, so it shows portrait.
  * Drawing numbers run "A-101", "A-102", ...; the Japanese line is in a font the file does not embed.
+ * With `bands`, sheet n carries a black block over band (n - 1) mod 3 of its height (`bandOf` reads it back).
  */
 export function writeDrawingSet(
   path,
-  { pages = 3, size = SHEETS.A1, rotated = [], lines = 40, segments = 0, japanese = "図面番号 平面図" } = {},
+  {
+    pages = 3,
+    size = SHEETS.A1,
+    rotated = [],
+    lines = 40,
+    segments = 0,
+    japanese = "図面番号 平面図",
+    bands = false,
+  } = {},
 ) {
   const objects = [];
   const add = (body) => objects.push(body) && objects.length;
@@ -80,7 +92,8 @@ export function writeDrawingSet(
   for (let n = 1; n <= pages; n++) {
     const turned = rotated.includes(n);
     const [w, h] = turned ? [size[1], size[0]] : size;
-    const content = sheetContent(w, h, `A-${100 + n}`, { lines, segments, japanese });
+    const band = bands ? (n - 1) % 3 : undefined;
+    const content = sheetContent(w, h, `A-${100 + n}`, { lines, segments, japanese, band });
     const stream = add(`<< /Length ${Buffer.byteLength(content, "latin1")} >>\nstream\n${content}\nendstream`);
     kids.push(
       add(
@@ -123,4 +136,24 @@ export function writePdf(path, objects, catalog) {
 export function encryptCopy(source, target, password) {
   execFileSync("qpdf", ["--encrypt", password, `${password}-owner`, "256", "--", source, target]);
   return target;
+}
+
+/**
+ * Runs in the page: which band (0, 1, 2 from the top) of a sheet made with `bands` the image
+ * shows blacked out, read from the left half of the image as drawn.
+ */
+export async function bandOf(image) {
+  await image.decode();
+  const canvas = document.createElement("canvas");
+  canvas.width = 30;
+  canvas.height = 30;
+  const context = canvas.getContext("2d");
+  context.drawImage(image, 0, 0, 30, 30);
+  const { data } = context.getImageData(0, 0, 15, 30);
+  const darkness = [0, 0, 0];
+  for (let i = 0; i < data.length; i += 4) {
+    const row = Math.floor(i / 4 / 15);
+    darkness[Math.min(2, Math.floor(row / 10))] += 765 - data[i] - data[i + 1] - data[i + 2];
+  }
+  return darkness.indexOf(Math.max(...darkness));
 }

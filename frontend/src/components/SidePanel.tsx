@@ -33,13 +33,11 @@ export function SidePanel({ isOpen, pages, onClose, selectedIds, onSelectItem, w
       <header className="flex min-h-10 shrink-0 items-center gap-2 border-b border-border px-3 py-1">
         <span className="shrink-0 text-sm font-semibold whitespace-nowrap">追加PDF</span>
         {selectedIds.size > 0 ? (
-          <span data-testid="side-panel-hint" className="min-w-0 text-xs leading-tight text-primary">
+          <span className="min-w-0 text-xs leading-tight text-primary">
             ({selectedIds.size}選択中 · Space でプレビュー)
           </span>
         ) : (
-          <span data-testid="side-panel-hint" className="min-w-0 text-[11px] leading-tight text-muted-foreground">
-            選択→Spaceでプレビュー
-          </span>
+          <span className="min-w-0 text-[11px] leading-tight text-muted-foreground">選択→Spaceでプレビュー</span>
         )}
         <Tooltip text="閉じる">
           <Button
