@@ -141,7 +141,10 @@ export default function MainPage() {
     onRunningChange: edits.lock,
   });
   const isOcrRunning = ocr.ocrStatus === "running";
-  resetOcrStatusRef.current = ocr.resetOcrStatus;
+  const { resetOcrStatus } = ocr;
+  useInsertionEffect(() => {
+    resetOcrStatusRef.current = resetOcrStatus;
+  }, [resetOcrStatus]);
 
   // Only the first settings of a run choose the view; a later import leaves it alone.
   const [viewDefaultsApplied, setViewDefaultsApplied] = useState(false);
