@@ -132,6 +132,22 @@ export function writePdf(path, objects, catalog) {
   return path;
 }
 
+/**
+ * Writes a one-page PDF whose page sits `depth` page-tree nodes below the catalog, each node the
+ * only kid of the one above: a browser's renderer shows it, while a tree this deep is refused by
+ * readers that guard their stack.
+ */
+export function writeNestedPageTree(path, depth) {
+  const objects = ["<< /Type /Catalog /Pages 2 0 R >>"];
+  for (let level = 1; level <= depth; level++) {
+    const id = level + 1;
+    const parent = level === 1 ? "" : ` /Parent ${id - 1} 0 R`;
+    objects.push(`<< /Type /Pages /Kids [${id + 1} 0 R] /Count 1${parent} >>`);
+  }
+  objects.push(`<< /Type /Page /Parent ${depth + 1} 0 R /MediaBox [0 0 595 842] >>`);
+  return writePdf(path, objects, 1);
+}
+
 /** An AES-256 protected copy of `source` that opens with `password`. */
 export function encryptCopy(source, target, password) {
   execFileSync("qpdf", ["--encrypt", password, `${password}-owner`, "256", "--", source, target]);

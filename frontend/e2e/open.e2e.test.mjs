@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
-import { encryptCopy, SHEETS, writeDrawingSet } from "./drawingSet.mjs";
+import { encryptCopy, SHEETS, writeDrawingSet, writeNestedPageTree } from "./drawingSet.mjs";
 import { acceptTerms, eventually, openSession } from "./harness.mjs";
 
 let dir;
@@ -18,6 +18,7 @@ before(() => {
   files.locked = encryptCopy(files.other, join(dir, "locked.pdf"), "s3cret");
   files.damaged = join(dir, "damaged.pdf");
   writeFileSync(files.damaged, "%PDF-1.7\nthis is no drawing\n%%EOF\n");
+  files.nested = writeNestedPageTree(join(dir, "nested.pdf"), 2000);
   files.text = join(dir, "notes.txt");
   writeFileSync(files.text, "not a PDF");
 });
@@ -200,6 +201,25 @@ describe("opening PDFs", () => {
     // With a main PDF open, a dropped file becomes the additional PDF.
     await drop(files.damaged);
     await toast("追加PDFの読み込みに失敗しました").waitFor({ timeout: 30_000 });
+    assert.match(await statusText(), /other\.PDF[\s|]*2ページ/);
+  });
+
+  it("a file the saving side cannot load is refused with its reason, as the main PDF and as the additional one", async () => {
+    const { page } = session;
+    const refusal = "PDFの読み込みに失敗しました: the page tree is nested deeper than 1024 levels";
+    await drop(files.nested);
+    await toast(refusal).waitFor({ timeout: 30_000 });
+    assert.match(
+      await page.getByRole("status").filter({ hasText: "PDFファイルを開いてください" }).innerText(),
+      /開いて/,
+    );
+    await toast(refusal).waitFor({ state: "detached", timeout: 30_000 });
+
+    await drop(files.other);
+    await loaded("other.PDF", 2);
+    await drop(files.nested);
+    await toast(refusal).waitFor({ timeout: 30_000 });
+    assert.equal(await toast("追加PDF:").count(), 0);
     assert.match(await statusText(), /other\.PDF[\s|]*2ページ/);
   });
 });

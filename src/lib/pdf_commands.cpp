@@ -49,7 +49,17 @@ shell::CommandResult null_or_error(const std::expected<void, std::string>& resul
 
 }  // namespace
 
-std::expected<std::uint64_t, std::string> load_pdf(const std::string& path) {
+std::expected<std::uint64_t, std::string> load_pdf(const std::string& path, PdfCache& cache) {
+  using Count = std::expected<std::uint64_t, std::string>;
+  // Counted under the lock, so the cached bytes cannot change meanwhile.
+  auto cached = with_cache(
+      cache, [&](pdf::CacheMap& files) -> std::expected<std::optional<Count>, std::string> {
+        auto entry = files.find(path);
+        if (entry == files.end()) return std::nullopt;
+        return pdf::count_pdf_pages(path, entry->second);
+      });
+  if (!cached) return std::unexpected(cached.error());
+  if (*cached) return **cached;
   return pdf::count_pdf_pages(path);
 }
 
@@ -122,7 +132,7 @@ std::expected<void, std::string> encrypt_pdf(const pdf::ResourceDir& app,
 }
 
 shell::CommandResult load_pdf_command(const CommandArgs& args, shell::AppHandle&) {
-  auto count = load_pdf(args.text("path"));
+  auto count = load_pdf(args.text("path"), pdf_cache());
   if (!count) return std::unexpected(count.error());
   return std::to_string(*count);
 }

@@ -15,7 +15,10 @@
 
 namespace mervane::lib {
 
-std::expected<std::uint64_t, std::string> load_pdf(const std::string& path);
+// The page count of the bytes a save takes `path`'s pages from: the cached ones (the decrypted
+// copy of a protected file) when there are any, else the file's. An error says the file cannot be
+// saved from.
+std::expected<std::uint64_t, std::string> load_pdf(const std::string& path, PdfCache& cache);
 std::expected<std::string, std::string> read_pdf_base64(const std::string& path, PdfCache& cache);
 std::expected<void, std::string> refresh_pdf_cache(const std::optional<std::string>& old_path,
                                                    const std::string& new_path, PdfCache& cache);

@@ -61,6 +61,20 @@ std::expected<LoadedDocument, std::string> load_blanked(const std::string& path,
   return LoadedDocument{*pdf, bytes};
 }
 
+// The page count of a loaded document whose page tree can be walked safely.
+std::expected<std::uint64_t, std::string> count_pages(
+    const std::expected<LoadedDocument, std::string>& document) {
+  if (!document) return std::unexpected(document.error());
+  try {
+    if (auto tree = check_page_tree(*document->pdf); !tree) {
+      return std::unexpected("PDFの読み込みに失敗しました: " + tree.error());
+    }
+    return document->pdf->getAllPages().size();
+  } catch (const std::exception& error) {
+    return std::unexpected("PDFの読み込みに失敗しました: " + std::string(error.what()));
+  }
+}
+
 }  // namespace
 
 std::expected<void, std::string> check_pdf_size(const std::string& path) {
@@ -112,16 +126,12 @@ std::expected<LoadedDocument, std::string> load_cached_document(
 }
 
 std::expected<std::uint64_t, std::string> count_pdf_pages(const std::string& path) {
-  auto document = load_document(path);
-  if (!document) return std::unexpected(document.error());
-  try {
-    if (auto tree = check_page_tree(*document->pdf); !tree) {
-      return std::unexpected("PDFの読み込みに失敗しました: " + tree.error());
-    }
-    return document->pdf->getAllPages().size();
-  } catch (const std::exception& error) {
-    return std::unexpected("PDFの読み込みに失敗しました: " + std::string(error.what()));
-  }
+  return count_pages(load_document(path));
+}
+
+std::expected<std::uint64_t, std::string> count_pdf_pages(const std::string& path,
+                                                          const std::vector<std::uint8_t>& bytes) {
+  return count_pages(load_cached_document(path, bytes));
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_file_bytes(const std::string& path) {

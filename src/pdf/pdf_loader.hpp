@@ -44,6 +44,10 @@ std::expected<LoadedDocument, std::string> load_cached_document(
 // The number of pages of the file at `path`.
 std::expected<std::uint64_t, std::string> count_pdf_pages(const std::string& path);
 
+// The number of pages of cached bytes of the file `path`.
+std::expected<std::uint64_t, std::string> count_pdf_pages(const std::string& path,
+                                                          const std::vector<std::uint8_t>& bytes);
+
 // The whole file, for the page's own renderer; a file larger than kLargestPdfFile is refused.
 std::expected<std::vector<std::uint8_t>, std::string> read_file_bytes(const std::string& path);
 

@@ -97,12 +97,15 @@ TEST_F(DocumentCommandsTest, ProtectedFileIsServedAndExportedFromItsDecryptedCop
   ASSERT_EQ(pdft::read_file(locked).find("PAGE-2-MARK"), std::string::npos);
 
   EXPECT_NE(error_of("decrypt_pdf_to_cache", {{"pdfPath", locked}, {"password", "wrong"}}), "");
+  EXPECT_NE(error_of("load_pdf", {{"path", locked}}), "");
   EXPECT_EQ(app_lib_info_during([&] {
               ASSERT_EQ(
                   call("decrypt_pdf_to_cache", {{"pdfPath", locked}, {"password", "user"}}).body,
                   "null");
             }),
             Lines{"復号済みPDFをキャッシュに格納: " + locked.string()});
+  // Whether a save can take its pages is asked of the bytes it would take them from.
+  EXPECT_EQ(call("load_pdf", {{"path", locked}}).body, "3");
 
   // The page sees the unprotected copy although the file on disk is still protected.
   const auto served = folder / "served.pdf";

@@ -2,7 +2,7 @@
 // the side panel, the password prompt for encrypted files and closing everything again.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
-import { clearPdfCache, decryptPdfToCache, openFileDialog } from "../lib/commands";
+import { clearPdfCache, decryptPdfToCache, loadPdfNatively, openFileDialog } from "../lib/commands";
 import { toErrorMessage } from "../lib/errorMessage";
 import { FILE_DROP } from "../lib/events";
 import { listen } from "../lib/ipc";
@@ -122,15 +122,21 @@ export function usePdfFile(
 
   /**
    * Renders the file's thumbnails; the pages are handed to `place` as soon as their sizes are known
-   * and the window answers from then on, while the images arrive. Answers the page count.
+   * and the window answers from then on, while the images arrive. Answers the page count. Before
+   * anything is placed, the native side, which saves, is asked whether it loads the bytes a save
+   * would take these pages from: its refusal is the load's error, and the open file stays.
    */
   const renderInto = useCallback(
     async (path: string, load: ReturnType<typeof beginLoad>, place: (path: string, sizes: Size[]) => void) => {
       const thumbnails = receiveThumbnails(path);
+      // Asked while pdf.js opens the file; a refusal that comes before the sizes waits for them.
+      const savable = loadPdfNatively(path);
+      savable.catch(() => {});
       try {
         const images = await renderAllPages(path, THUMBNAIL_SCALE, {
           onProgress: load.onProgress,
-          onSizes: (sizes) => {
+          onSizes: async (sizes) => {
+            await savable;
             place(path, sizes);
             load.unblock();
           },

@@ -17,6 +17,11 @@ export const diagnoseUpdateConnection = () => invoke<ConnectionDiagnosis>("diagn
 export const openFileDialog = () => invoke<string | null>("open_file_dialog");
 /** A PDF's bytes as standard Base64, from the native PDF cache when it holds the path. */
 export const readPdfBase64 = (path: string) => invoke<string>("read_pdf_base64", { path });
+/**
+ * The native side's page count of the bytes it would save a PDF's pages from (the cached ones when
+ * it holds the path); refuses, with its own text, a file it cannot load.
+ */
+export const loadPdfNatively = (path: string) => invoke<number>("load_pdf", { path });
 
 /**
  * Told which paths' bytes the native PDF cache has replaced or dropped (null: every path), so that

@@ -176,8 +176,11 @@ async function renderThumbnail(document: PDFDocumentProxy, number: number, scale
 
 export interface RenderAllOptions {
   onProgress?: RenderProgress;
-  /** Every page's size at scale 1, in page order, once known and before any page is rendered. */
-  onSizes?: (sizes: Size[]) => void;
+  /**
+   * Every page's size at scale 1, in page order, once known and before any page is rendered; a
+   * promise it answers is awaited, and its failure ends the render.
+   */
+  onSizes?: (sizes: Size[]) => void | Promise<void>;
   /** Each page's image as soon as it is encoded (page from 0). */
   onPage?: (pageIndex: number, image: PageImage) => void;
   maxSide?: number;
@@ -213,7 +216,7 @@ export async function renderAllPages(
     let next = 1;
     let done = 0;
     let failure = null as { error: unknown } | null;
-    if (onSizes) onSizes(await pageSizes(document));
+    if (onSizes) await onSizes(await pageSizes(document));
     onProgress?.(0, total);
 
     const lane = async (laneDocument: PDFDocumentProxy) => {
