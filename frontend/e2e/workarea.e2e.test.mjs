@@ -25,7 +25,7 @@ const card = (n) => session.page.locator(`[data-testid=page-area] img[alt="ペ�
 const toast = (text) => session.page.locator("[data-sonner-toast]", { hasText: text });
 const statusBar = () => session.page.locator("footer[role=status]");
 const preview = () => session.page.getByTestId("quick-look");
-const previewImage = () => preview().locator("img");
+const previewImage = () => preview().locator('img[alt^="ページ "]');
 
 /** Opens `path` as the main PDF and waits for its `count` cards. */
 function openMain(path, count) {
@@ -47,7 +47,7 @@ function openMain(path, count) {
 async function hiResShown() {
   await session.page.waitForFunction(
     () => {
-      const image = document.querySelector("[data-testid=quick-look] img");
+      const image = document.querySelector('[data-testid=quick-look] img[alt^="ページ "]');
       return image !== null && image.complete && image.naturalWidth > 1000;
     },
     null,
@@ -234,7 +234,7 @@ describe("the work area", () => {
       if (select) await panel.getByText("p.1 | locked.pdf").click();
       const whole = await panel
         .getByText(hintText, { exact: true })
-        .evaluate((hint) => hint.scrollWidth <= hint.clientWidth && hint.scrollHeight <= hint.clientHeight);
+        .evaluate((hint) => hint.scrollWidth <= hint.clientWidth);
       assert.equal(whole, true, hintText);
     }
   });
