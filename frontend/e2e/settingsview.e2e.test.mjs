@@ -92,6 +92,8 @@ describe("the settings view", () => {
         .evaluateAll((rows) => rows.map((row) => row.querySelectorAll("input")[3].value));
 
     // The third rule's handle dragged onto the first row, moving up and a little sideways.
+    // The editor scrolls below the page preview: the rows are brought into view first.
+    await page.getByTestId("sort-rule-row").last().scrollIntoViewIfNeeded();
     const handle = await page.getByRole("button", { name: "ルール 3 を移動" }).boundingBox();
     const firstRow = await page.getByTestId("sort-rule-row").first().boundingBox();
     await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
