@@ -19,10 +19,14 @@ before(() => {
 });
 after(() => rmSync(dir, { recursive: true, force: true }));
 
-/** Poppler's render of the sheet at `scale` (72 dpi is scale 1) as a PNG data URL. */
+/**
+ * Poppler's render of the sheet at `scale` (72 dpi is scale 1) as a PNG data URL, in whole pixels
+ * cut down as the page's canvases are (poppler rounds up).
+ */
 function reference(scale) {
   const base = join(dir, `poppler-${scale}`);
-  execFileSync("pdftoppm", ["-png", "-singlefile", "-r", String(72 * scale), sheet, base]);
+  const [width, height] = SHEET_SIZE.map((side) => String(Math.floor(side * scale)));
+  execFileSync("pdftoppm", ["-png", "-singlefile", "-scale-to-x", width, "-scale-to-y", height, sheet, base]);
   return `data:image/png;base64,${readFileSync(`${base}.png`).toString("base64")}`;
 }
 
@@ -59,7 +63,8 @@ describe("rendering", () => {
         sheet,
       );
       const roads = [
-        ["thumbnail", thumbnail, 1.5],
+        // Thumbnails are at scale 1.5 with their longer side at most 800 pixels.
+        ["thumbnail", thumbnail, Math.min(1.5, 800 / Math.max(...SHEET_SIZE))],
         ["preview", preview, 2],
         ["OCR crop", crop, 1],
       ];
