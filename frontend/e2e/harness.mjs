@@ -6,6 +6,7 @@ import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
+import { build } from "esbuild";
 import { chromium } from "playwright-core";
 
 const CHROMIUM = "/usr/bin/chromium";
@@ -145,4 +146,21 @@ export async function openFromArgs(session, path, opened) {
     if (await opened(20_000)) return;
   }
   throw new Error(`${path} did not open`);
+}
+
+/**
+ * Serves `e2e/<name>.mjs`, bundled, to the page as `/__e2e/<name>.js`, so a test can import code of
+ * its own into the page (`await import("/__e2e/<name>.js")`).
+ */
+export async function serveTestModule(page, name) {
+  const bundle = await build({
+    entryPoints: [join(import.meta.dirname, `${name}.mjs`)],
+    bundle: true,
+    format: "esm",
+    write: false,
+    logLevel: "silent",
+  });
+  await page.route(`**/__e2e/${name}.js`, (route) =>
+    route.fulfill({ contentType: "text/javascript", body: bundle.outputFiles[0].text }),
+  );
 }

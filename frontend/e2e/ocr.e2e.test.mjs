@@ -5,9 +5,8 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
-import { build } from "esbuild";
 import { DISCIPLINE_RULES, NUMBER_REGION, sortRule, writeDrawingSet } from "./ocrDrawingSet.mjs";
-import { acceptTerms, eventually, openSession, regionCanvasPoint } from "./harness.mjs";
+import { acceptTerms, eventually, openSession, regionCanvasPoint, serveTestModule } from "./harness.mjs";
 
 // Stored shuffled; three sheets are stored turned by /Rotate 90.
 const SHEETS = [
@@ -121,16 +120,7 @@ describe("OCR", () => {
   it("crops render only the rectangle, with the pixels of a cut from the whole page", async () => {
     const { page } = session;
     await openDrawingSet(session);
-    const bundle = await build({
-      entryPoints: [join(import.meta.dirname, "cropReference.mjs")],
-      bundle: true,
-      format: "esm",
-      write: false,
-      logLevel: "silent",
-    });
-    await page.route("**/__e2e/cropReference.js", (route) =>
-      route.fulfill({ contentType: "text/javascript", body: bundle.outputFiles[0].text }),
-    );
+    await serveTestModule(page, "cropReference");
     const compare = (pageIndex, region, scale) =>
       page.evaluate(
         async ([path, index, rect, s]) => (await import("/__e2e/cropReference.js")).compareCrops(path, index, rect, s),

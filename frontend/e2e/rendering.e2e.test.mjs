@@ -7,9 +7,8 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { build } from "esbuild";
 import { SHEET_SIZE, TILES, writeEffectSheet } from "./effectSheet.mjs";
-import { acceptTerms, openSession } from "./harness.mjs";
+import { acceptTerms, openSession, serveTestModule } from "./harness.mjs";
 
 let dir;
 let sheet;
@@ -35,16 +34,7 @@ describe("rendering", () => {
     const session = await openSession();
     try {
       const { page } = session;
-      const bundle = await build({
-        entryPoints: [join(import.meta.dirname, "pageRenders.mjs")],
-        bundle: true,
-        format: "esm",
-        write: false,
-        logLevel: "silent",
-      });
-      await page.route("**/__e2e/pageRenders.js", (route) =>
-        route.fulfill({ contentType: "text/javascript", body: bundle.outputFiles[0].text }),
-      );
+      await serveTestModule(page, "pageRenders");
       await session.open();
       await acceptTerms(page);
       await session.emit("open-file-from-args", sheet);
