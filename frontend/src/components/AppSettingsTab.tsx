@@ -2,6 +2,7 @@
 // settings record, the usage-data consent, and the export and import of the whole settings file.
 import { CircleHelp, Download, Upload } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
+import { useLatest } from "../hooks/useLatest";
 import { toast } from "sonner";
 import { settingsDefaults, settingsFromConfig, zoomFromField } from "../lib/appSettings";
 import type { AppSettingsFields } from "../lib/appSettings";
@@ -39,10 +40,7 @@ export function AppSettingsTab({ config, onSave, onConfigImported }: AppSettings
   const ready = useRef(false);
   const pendingSave = useRef<ReturnType<typeof setTimeout> | null>(null);
   // A delayed save outlives the tab: closing the view within the delay still saves.
-  const onSaveRef = useRef(onSave);
-  useEffect(() => {
-    onSaveRef.current = onSave;
-  }, [onSave]);
+  const onSaveRef = useLatest(onSave);
 
   // Edits whose delayed save has not run yet. The record that an earlier save brings back does not
   // know them, and must not take them off the screen (nor out of the save still to come).
