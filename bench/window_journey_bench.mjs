@@ -133,7 +133,12 @@ const view = await startWindow(app, [file], { home });
 const result = {};
 try {
   await view.acceptTerms(120_000);
-  await waitFor(() => view.thumbnailsShown(), (n) => n === count, "every thumbnail", 3_600_000);
+  await waitFor(
+    () => view.thumbnailsShown(),
+    (n) => n === count,
+    "every thumbnail",
+    3_600_000,
+  );
   result.openMs = Date.now() - asked;
   console.log(`start to every thumbnail: ${(result.openMs / 1000).toFixed(1)} s`);
   // The size after loading, once the page has settled: what the thumbnails keep, apart from the peak.
