@@ -18,18 +18,17 @@ export const useThumbnailStore = create<{ urls: ReadonlyMap<string, string> }>((
 /** Files whose pages are still being rendered: kept whether or not a list names them yet. */
 const loading = new Map<string, number>();
 
+const imageIn = (urls: ReadonlyMap<string, string>, entry: Shown) =>
+  entry.thumbnailUrl !== "" ? entry.thumbnailUrl : (urls.get(keyOf(entry.sourceFile, entry.pageIndex)) ?? "");
+
 /** The entry's image: its own, else the one rendered for its file and page, else "". */
 export function thumbnailOf(entry: Shown): string {
-  if (entry.thumbnailUrl !== "") return entry.thumbnailUrl;
-  return useThumbnailStore.getState().urls.get(keyOf(entry.sourceFile, entry.pageIndex)) ?? "";
+  return imageIn(useThumbnailStore.getState().urls, entry);
 }
 
 /** thumbnailOf for a component (none for no entry): it renders again when the entry's image arrives. */
 export function useThumbnail(entry: Shown | undefined | null): string {
-  const url = useThumbnailStore((state) =>
-    !entry || entry.thumbnailUrl !== "" ? "" : (state.urls.get(keyOf(entry.sourceFile, entry.pageIndex)) ?? ""),
-  );
-  return entry && entry.thumbnailUrl !== "" ? entry.thumbnailUrl : url;
+  return useThumbnailStore((state) => (entry ? imageIn(state.urls, entry) : ""));
 }
 
 /**
