@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import { SHEETS, writeDrawingSet } from "./drawingSet.mjs";
 import { sortRule } from "./ocrDrawingSet.mjs";
-import { acceptTerms, eventually, openSession, regionCanvasPoint } from "./harness.mjs";
+import { acceptTerms, eventually, openFromArgs, openSession, regionCanvasPoint } from "./harness.mjs";
 
 const LANDSCAPE_A3 = [SHEETS.A3[1], SHEETS.A3[0]];
 
@@ -33,8 +33,15 @@ describe("appearance", () => {
     const { page } = session;
     await session.open();
     await acceptTerms(page);
-    await session.emit("open-file-from-args", setPath);
-    await page.getByText("set.pdf を読み込みました（2ページ）").waitFor({ timeout: 60_000 });
+    await openFromArgs(session, setPath, (timeout) =>
+      page
+        .getByText("set.pdf を読み込みました（2ページ）")
+        .waitFor({ timeout })
+        .then(
+          () => true,
+          () => false,
+        ),
+    );
   }
 
   it("every glyph comes from the page's own fonts, the pin included; the licence list names them", async () => {
