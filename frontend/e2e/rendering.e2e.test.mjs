@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { SHEET_SIZE, TILES, writeEffectSheet } from "./effectSheet.mjs";
-import { acceptTerms, openSession, serveTestModule } from "./harness.mjs";
+import { acceptTerms, openFromArgs, openSession, serveTestModule } from "./harness.mjs";
 
 let dir;
 let sheet;
@@ -37,8 +37,15 @@ describe("rendering", () => {
       await serveTestModule(page, "pageRenders");
       await session.open();
       await acceptTerms(page);
-      await session.emit("open-file-from-args", sheet);
-      await page.getByText("effects.pdf を読み込みました（1ページ）").waitFor({ timeout: 30_000 });
+      await openFromArgs(session, sheet, (timeout) =>
+        page
+          .getByText("effects.pdf を読み込みました（1ページ）")
+          .waitFor({ timeout })
+          .then(
+            () => true,
+            () => false,
+          ),
+      );
 
       const thumbnail = await page.locator('img[alt="ページ 1"]').evaluate(async (img) => {
         await img.decode();
