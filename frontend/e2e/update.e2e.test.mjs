@@ -309,8 +309,8 @@ describe("update check", () => {
 
   it("switched off in the settings before the check starts, it is cancelled; switched on, it is scheduled again", async () => {
     // The test host lengthens the wait after the start, so reaching the switch in time does not
-    // depend on the machine's speed.
-    const delay = 8000;
+    // depend on the machine's speed: on a loaded CI machine the settings tab took 8.5 s to reach.
+    const delay = 20_000;
     server.routes["/latest.json"] = { body: manifest(server, "0.5.0", signer.sign(pkg)) };
     const page = await open({ env: { MERVANE_TEST_UPDATE_CHECK_DELAY_MS: String(delay) } });
     const toggle = async (on) => {
