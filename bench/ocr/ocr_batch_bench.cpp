@@ -1,13 +1,16 @@
 // run_ocr_batch against plain ONNX Runtime on the same models and the same crops, in one run.
-//   ocr_batch_bench [--crops N] [--rounds R] [--batch FILE]
+//   ocr_batch_bench [--crops N] [--rounds R] [--batch FILE] [--only K]
 // The crops are the first N (150) of the reading-accuracy set, or the images of a run_ocr_batch
 // request body that the page sent (FILE: {"imagesBase64": [...]}). The plain reader calls the C API
 // directly: a pair of sessions (classifier, recogniser) per worker, each worker taking the next
-// crop, and it follows the engine's reading rule (a crop found upside down, or read weakly as it
-// came, is read the other way too, the more confident reading wins), so both give the same
-// results; the program checks that they do, crop for crop. Each round runs every configuration
-// once, the order turned by one each round; the load average is printed before and after each
-// round.
+// crop. It reads as the engine does, through the engine's own pure steps: the crop's text lines
+// tallest first, each line classified, read as it came or turned and, when found upside down or
+// read weakly, the other way too, until a reading fits the settings' sort rules; so both give the
+// same results, and the program checks that they do, crop for crop. Each round runs every
+// configuration once, the order turned by one each round; the load average is printed before and
+// after each round. With --only K only configuration K (0: run_ocr_batch, then the plain ones in
+// the order printed) is made and timed, and the process's resident memory is printed before its
+// first batch and at its peak: what that configuration's sessions take.
 #include <onnxruntime_c_api.h>
 
 #include <algorithm>
@@ -20,18 +23,21 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/base64.hpp"
+#include "config/settings_file.hpp"
 #include "eval/eval_set.hpp"
 #include "lib/ocr_commands.hpp"
 #include "ocr/image.hpp"
 #include "ocr/image_tensor.hpp"
 #include "ocr/ocr_dictionary.hpp"
 #include "ocr/ocr_engine.hpp"
+#include "ocr/text_lines.hpp"
 #include "platform/whole_file.hpp"
 
 namespace {
@@ -136,31 +142,37 @@ struct PlainReader {
   OrtSession* classifier;
   OrtSession* recogniser;
 
-  Recognition read(const std::string& base64) const {
+  Recognition read(const std::string& base64, const ocr::ReadingFits& fits) const {
     constexpr std::array<float, 3> kHalf{0.5f, 0.5f, 0.5f};
-    constexpr float kWeak = 0.65f;  // the engine's cut-off for a weak first reading
     auto bytes = common::decode_base64(base64);
     if (!bytes) return {};
     auto image = ocr::decode_image(*bytes);
-    if (!image || image->width == 0 || image->height == 0) return {};
-    auto cls_input = ocr::preprocess_for_recognition(*image, 192, kHalf, kHalf);
-    const Scores cls = run(classifier, cls_input, 192);
-    const bool upside_down = ocr::is_upside_down(cls.data, cls.shape.size());
-    const std::uint32_t width = ocr::recognition_width(image->width, image->height);
-    auto as_given = ocr::preprocess_for_recognition(*image, width, kHalf, kHalf);
-    auto turned = ocr::preprocess_for_recognition(ocr::rotate_180(*image), width, kHalf, kHalf);
-    const auto recognise = [&](std::vector<float>& input) {
-      const Scores scores = run(recogniser, input, width);
-      Recognition r = ocr::ctc_greedy_decode(scores.data, scores.shape, dictionary());
-      if (!std::isfinite(r.confidence)) r.confidence = 0.0f;
-      return r;
-    };
-    Recognition result = recognise(upside_down ? turned : as_given);
-    if (upside_down || result.confidence < kWeak) {
-      Recognition other = recognise(upside_down ? as_given : turned);
-      if (other.confidence > result.confidence) result = std::move(other);
+    if (!image) return {};
+    std::vector<Recognition> readings;
+    for (const ocr::Image& line : ocr::lines_to_read(*image)) {
+      const auto width = ocr::recognition_columns(line);
+      if (!width) continue;
+      auto cls_input = ocr::preprocess_for_recognition(line, ocr::kClassifierWidth, kHalf, kHalf);
+      const Scores cls = run(classifier, cls_input, ocr::kClassifierWidth);
+      const bool upside_down = ocr::is_upside_down(cls.data, cls.shape.size());
+      auto as_given = ocr::preprocess_for_recognition(line, *width, kHalf, kHalf);
+      auto turned = ocr::preprocess_for_recognition(ocr::rotate_180(line), *width, kHalf, kHalf);
+      const auto recognise = [&](std::vector<float>& input) {
+        const Scores scores = run(recogniser, input, *width);
+        Recognition r = ocr::ctc_greedy_decode(scores.data, scores.shape, dictionary());
+        if (!std::isfinite(r.confidence)) r.confidence = 0.0f;
+        return r;
+      };
+      Recognition result = recognise(upside_down ? turned : as_given);
+      if (upside_down || result.confidence < ocr::kWeakReadingConfidence) {
+        Recognition other = recognise(upside_down ? as_given : turned);
+        if (other.confidence > result.confidence) result = std::move(other);
+      }
+      readings.push_back(std::move(result));
+      const std::string& text = readings.back().text;
+      if (fits && !text.empty() && fits(text)) break;
     }
-    return result;
+    return ocr::choose_line_reading(readings, fits);
   }
 };
 
@@ -170,7 +182,7 @@ struct Configuration {
 };
 
 // `workers` threads, each with its own pair of sessions of `threads` intra-op threads.
-Configuration plain(unsigned workers, int threads) {
+Configuration plain(unsigned workers, int threads, const ocr::ReadingFits& fits) {
   auto readers = std::make_shared<std::vector<PlainReader>>();
   for (unsigned i = 0; i < workers; ++i) {
     readers->push_back(PlainReader{plain_session(ocr::kClassifierModel, threads),
@@ -179,12 +191,12 @@ Configuration plain(unsigned workers, int threads) {
   const std::string thread_text = threads == 0 ? "the default number of" : std::to_string(threads);
   return {"plain: " + std::to_string(workers) + " worker(s) x sessions of " + thread_text +
               " thread(s)",
-          [readers](const std::vector<std::string>& crops) {
+          [readers, fits](const std::vector<std::string>& crops) {
             std::vector<Recognition> results(crops.size());
             std::atomic<std::size_t> next{0};
             const auto work = [&](const PlainReader& reader) {
               for (std::size_t i = next++; i < crops.size(); i = next++) {
-                results[i] = reader.read(crops[i]);
+                results[i] = reader.read(crops[i], fits);
               }
             };
             std::vector<std::jthread> threads;
@@ -202,7 +214,27 @@ std::string load_average() {
   return one + " " + five + " " + fifteen;
 }
 
-std::vector<std::string> crops_from(int argc, char** argv, std::size_t& rounds) {
+// A line of /proc/self/status ("VmRSS", "VmHWM") in megabytes.
+double resident_megabytes(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string name;
+  double kilobytes = 0;
+  while (in >> name) {
+    if (name == field + ":") {
+      in >> kilobytes;
+      break;
+    }
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return kilobytes / 1024.0;
+}
+
+struct Options {
+  std::size_t rounds = 3;
+  int only = -1;
+};
+
+std::vector<std::string> crops_from(int argc, char** argv, Options& options) {
   std::size_t count = 150;
   std::string batch;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -210,11 +242,13 @@ std::vector<std::string> crops_from(int argc, char** argv, std::size_t& rounds) 
     if (arg == "--crops") {
       count = std::strtoul(argv[i + 1], nullptr, 10);
     } else if (arg == "--rounds") {
-      rounds = std::strtoul(argv[i + 1], nullptr, 10);
+      options.rounds = std::strtoul(argv[i + 1], nullptr, 10);
+    } else if (arg == "--only") {
+      options.only = std::atoi(argv[i + 1]);
     } else if (arg == "--batch") {
       batch = argv[i + 1];
     } else {
-      std::cerr << "usage: ocr_batch_bench [--crops N] [--rounds R] [--batch FILE]\n";
+      std::cerr << "usage: ocr_batch_bench [--crops N] [--rounds R] [--batch FILE] [--only K]\n";
       std::exit(2);
     }
   }
@@ -239,32 +273,53 @@ std::vector<std::string> crops_from(int argc, char** argv, std::size_t& rounds) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::size_t rounds = 3;
-  const std::vector<std::string> crops = crops_from(argc, argv, rounds);
+  Options options;
+  const std::vector<std::string> crops = crops_from(argc, argv, options);
+  const std::size_t rounds = options.rounds;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const ocr::Resources resources;
+  // run_ocr_batch reads the settings for every batch; the plain reader takes the same rules.
+  const auto settings = config::load_config();
+  const ocr::ReadingFits fits = lib::fits_rules(settings.sort_rules);
 
+  std::vector<std::function<Configuration()>> makers{
+      [&] {
+        return Configuration{"run_ocr_batch", [&](const std::vector<std::string>& images) {
+                               std::vector<Recognition> results;
+                               for (auto& r : lib::run_ocr_batch(resources, images)) {
+                                 results.push_back({r.raw, r.confidence});
+                               }
+                               return results;
+                             }};
+      },
+      [&] { return plain(1, 1, fits); },
+      [&] { return plain(1, 0, fits); },
+      [&] { return plain(cores / 2, 2, fits); },
+      [&] { return plain(cores, 1, fits); },
+  };
+  if (options.only >= static_cast<int>(makers.size())) {
+    std::cerr << "ocr_batch_bench: --only takes 0 to " << makers.size() - 1 << "\n";
+    return 2;
+  }
+  const double resident_before = resident_megabytes("VmRSS");
+  const double peak_before = resident_megabytes("VmHWM");
   std::vector<Configuration> configurations;
-  configurations.push_back({"run_ocr_batch", [&](const std::vector<std::string>& images) {
-                              std::vector<Recognition> results;
-                              for (auto& r : lib::run_ocr_batch(resources, images)) {
-                                results.push_back({r.raw, r.confidence});
-                              }
-                              return results;
-                            }});
-  configurations.push_back(plain(1, 1));
-  configurations.push_back(plain(1, 0));
-  configurations.push_back(plain(cores / 2, 2));
-  configurations.push_back(plain(cores, 1));
+  for (std::size_t k = 0; k < makers.size(); ++k) {
+    if (options.only < 0 || static_cast<int>(k) == options.only) {
+      configurations.push_back(makers[k]());
+    }
+  }
 
   // Loads every session (the engine's on its first batch) and checks that all read alike.
   std::cout << crops.size() << " crops; load average before warming up: " << load_average() << "\n";
   std::vector<std::vector<Recognition>> first;
   for (auto& configuration : configurations) first.push_back(configuration.read_all(crops));
+  std::size_t read_differently = 0;
   for (std::size_t c = 1; c < configurations.size(); ++c) {
     std::size_t differ = 0;
     for (std::size_t i = 0; i < crops.size(); ++i) differ += first[c][i] != first[0][i];
     std::cout << configurations[c].name << ": " << differ << " crop(s) read differently\n";
+    read_differently += differ;
   }
 
   std::vector<std::vector<double>> seconds(configurations.size());
@@ -293,6 +348,12 @@ int main(int argc, char** argv) {
     std::printf("  %-55s %7.2f s (%.0f crops/s)\n", configurations[c].name.c_str(), medians[c],
                 static_cast<double>(crops.size()) / medians[c]);
   }
-  std::printf("run_ocr_batch / best plain configuration: %.2f\n", medians[0] / best_plain);
-  return 0;
+  if (options.only < 0) {
+    std::printf("run_ocr_batch / best plain configuration: %.2f\n", medians[0] / best_plain);
+  } else {
+    std::printf(
+        "resident before the sessions %.0f MB (peak %.0f MB), peak after the batches %.0f MB\n",
+        resident_before, peak_before, resident_megabytes("VmHWM"));
+  }
+  return read_differently == 0 ? 0 : 1;
 }

@@ -31,11 +31,6 @@ const std::string& shown(const std::string& text) {
   return text.empty() ? kEmpty : text;
 }
 
-// Among the lines of a rectangle, the drawing number is the one the user's rules know.
-ocr::ReadingFits fits_rules(const std::vector<config::SortRule>& rules) {
-  return [&rules](std::string_view text) { return sort::match_rule(text, rules).matched; };
-}
-
 // The models ship beside the executable; the engine finds them from there.
 const ocr::Resources& engine_resources() {
   static const ocr::Resources resources;
@@ -43,6 +38,10 @@ const ocr::Resources& engine_resources() {
 }
 
 }  // namespace
+
+ocr::ReadingFits fits_rules(const std::vector<config::SortRule>& rules) {
+  return [&rules](std::string_view text) { return sort::match_rule(text, rules).matched; };
+}
 
 std::string ocr_log_line(std::size_t page_number, float confidence, const std::string& text) {
   return fmt::format("[OCR] page {:3} | confidence: {}% | text: {}", page_number,

@@ -10,6 +10,7 @@
 #include "config/records.hpp"
 #include "lib/command_body.hpp"
 #include "ocr/resources.hpp"
+#include "ocr/text_lines.hpp"
 
 namespace mervane::lib {
 
@@ -19,6 +20,9 @@ std::expected<config::OcrResult, std::string> run_ocr(const ocr::Resources& reso
 std::vector<config::OcrResult> run_ocr_batch(const ocr::Resources& resources,
                                              const std::vector<std::string>& images_base64);
 std::string correct_ocr_result(const std::string& raw);
+// Among the lines of a rectangle, the drawing number is the one the user's rules know. The
+// function refers to `rules`, which must outlive it.
+ocr::ReadingFits fits_rules(const std::vector<config::SortRule>& rules);
 bool check_ocr(const ocr::Resources& resources);
 
 // "[OCR] page   1 | confidence:  93.0% | text: A-1" and its single-image form without the page.

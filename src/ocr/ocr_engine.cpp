@@ -28,7 +28,6 @@ namespace mervane::ocr {
 namespace {
 
 constexpr std::string_view kLogTarget = "app_lib::ocr";
-constexpr std::uint32_t kClassifierWidth = 192;
 constexpr std::uint32_t kMinimumWidth = 32;
 constexpr float kUpsideDownThreshold = 0.9f;
 constexpr std::array<float, 3> kMean{0.5f, 0.5f, 0.5f};
@@ -170,9 +169,6 @@ PixelBudget& decoding_budget() {
   return budget;
 }
 
-// A first reading less confident than this is weak: the image is then read turned as well.
-constexpr float kWeakReadingConfidence = 0.65f;
-
 // What the recogniser reads: first the image turned when the classifier found it upside down, as it
 // came otherwise; then, when needed, the other way. The classifier takes text of point-symmetric
 // glyphs for text upside down (an "M-303" in a technical font looks like "E0E-W" turned), so an
@@ -188,24 +184,15 @@ struct RecognitionInputs {
 // The input tensors for the recogniser for one line of text.
 std::expected<RecognitionInputs, std::string> prepare_line(SessionPool& classifier,
                                                            const Image& image) {
-  const std::uint32_t w = image.width;
-  const std::uint32_t h = image.height;
-
   auto cls_input = image_tensor(image, kClassifierWidth);
   if (!cls_input) return std::unexpected("CLS Tensor作成エラー: " + cls_input.error());
   const bool upside_down = classified_upside_down(classifier, std::move(*cls_input));
 
-  if (w == 0 || h == 0)
-    return std::unexpected(std::string("画像サイズが不正です（幅または高さが0）"));
-  const std::uint32_t width = recognition_width(w, h);
-  if (width > kMaxRecognitionWidth) {
-    return std::unexpected(fmt::format(
-        "REC Tensor作成エラー: recognition width {} of a {} x {} image exceeds {} columns", width,
-        w, h, kMaxRecognitionWidth));
-  }
-  auto as_given = image_tensor(image, width);
+  const auto width = recognition_columns(image);
+  if (!width) return std::unexpected(width.error());
+  auto as_given = image_tensor(image, *width);
   if (!as_given) return std::unexpected("REC Tensor作成エラー: " + as_given.error());
-  auto turned = image_tensor(rotate_180(image), width);
+  auto turned = image_tensor(rotate_180(image), *width);
   if (!turned) return std::unexpected("REC Tensor作成エラー: " + turned.error());
   if (!upside_down) {
     return RecognitionInputs{.first = std::move(*as_given), .other_way = std::move(*turned)};
@@ -231,13 +218,8 @@ std::expected<std::vector<RecognitionInputs>, std::string> prepare_recognition(
   auto image = decode_image(*bytes);
   if (!image) return std::unexpected("画像ロード失敗: " + image.error());
 
-  // The tallest line first: it is most often the number (recognize_image stops at a reading
-  // that fits the rules).
-  std::vector<Image> line_images = text_line_images(*image);
-  std::ranges::stable_sort(line_images,
-                           [](const Image& a, const Image& b) { return a.height > b.height; });
   std::vector<RecognitionInputs> lines;
-  for (const Image& line : line_images) {
+  for (const Image& line : lines_to_read(*image)) {
     auto inputs = prepare_line(classifier, line);
     if (!inputs) return std::unexpected(inputs.error());
     lines.push_back(std::move(*inputs));
@@ -309,6 +291,18 @@ std::uint32_t recognition_width(std::uint32_t width, std::uint32_t height) {
     columns = static_cast<std::uint32_t>(scaled);
   }
   return columns < kMinimumWidth + 1 ? kMinimumWidth : columns;
+}
+
+std::expected<std::uint32_t, std::string> recognition_columns(const Image& line) {
+  if (line.width == 0 || line.height == 0)
+    return std::unexpected(std::string("画像サイズが不正です（幅または高さが0）"));
+  const std::uint32_t width = recognition_width(line.width, line.height);
+  if (width > kMaxRecognitionWidth) {
+    return std::unexpected(fmt::format(
+        "REC Tensor作成エラー: recognition width {} of a {} x {} image exceeds {} columns", width,
+        line.width, line.height, kMaxRecognitionWidth));
+  }
+  return width;
 }
 
 bool is_upside_down(std::span<const float> scores, std::size_t dimensions) {

@@ -53,6 +53,17 @@ std::uint32_t recognition_width(std::uint32_t width, std::uint32_t height);
 // high.
 inline constexpr std::uint32_t kMaxRecognitionWidth = 4096;
 
+// The recogniser's input width for one line of text, or why it cannot be read: an empty image
+// ("画像サイズが不正です（幅または高さが0）"), or one wider than kMaxRecognitionWidth columns
+// ("REC Tensor作成エラー: recognition width ...").
+std::expected<std::uint32_t, std::string> recognition_columns(const Image& line);
+
+// The width of the classifier's input (its height is the recogniser's, 48).
+inline constexpr std::uint32_t kClassifierWidth = 192;
+
+// A first reading less confident than this is weak: the line is then read turned as well.
+inline constexpr float kWeakReadingConfidence = 0.65f;
+
 // Whether the classifier's output says the image is upside down: at least two values, at least
 // two dimensions, and value 1 strictly above 0.9 (as a 32-bit float).
 bool is_upside_down(std::span<const float> scores, std::size_t dimensions);

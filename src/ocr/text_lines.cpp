@@ -421,6 +421,13 @@ std::vector<Image> text_line_images(const Image& image) {
   return line_images(image, 2);
 }
 
+std::vector<Image> lines_to_read(const Image& image) {
+  std::vector<Image> lines = text_line_images(image);
+  std::ranges::stable_sort(lines,
+                           [](const Image& a, const Image& b) { return a.height > b.height; });
+  return lines;
+}
+
 Recognition choose_line_reading(std::span<const Recognition> readings, const ReadingFits& fits) {
   const Recognition* best = nullptr;
   bool best_fits = false;

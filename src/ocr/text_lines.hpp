@@ -48,6 +48,10 @@ Image cut_out(const Image& image, const PixelBox& box);
 // top to bottom. An image without any ink to find comes back whole, as the only line.
 std::vector<Image> text_line_images(const Image& image);
 
+// text_line_images in the order they are read: the tallest first, as it is most often the number
+// (reading stops at the first that fits the user's rules); lines of one height top to bottom.
+std::vector<Image> lines_to_read(const Image& image);
+
 // Whether a reading is a drawing number the user's sort rules know.
 using ReadingFits = std::function<bool(std::string_view text)>;
 

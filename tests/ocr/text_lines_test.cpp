@@ -191,6 +191,16 @@ TEST(TextLineImages, KeepsAVeryLongThinLineWithinTheRecognisersWidth) {
   EXPECT_LE(lines[0].width, 80u * lines[0].height);
 }
 
+TEST(LinesToRead, TallestFirstLinesOfOneHeightTopToBottom) {
+  const Image labelled = draw(120, 60, word(10, 14, 8) + word(10, 26, 20));
+  const auto top_to_bottom = text_line_images(labelled);
+  ASSERT_EQ(top_to_bottom.size(), 2u);
+  EXPECT_EQ(lines_to_read(labelled), (std::vector<Image>{top_to_bottom[1], top_to_bottom[0]}));
+
+  const Image alike = draw(120, 90, word(10, 10, 12) + word(60, 40, 12) + word(30, 70, 12));
+  EXPECT_EQ(lines_to_read(alike), text_line_images(alike));
+}
+
 TEST(ChooseLineReading, PrefersAReadingTheRulesKnowThenTheMostConfident) {
   const ReadingFits numbers = [](std::string_view text) { return text.starts_with("KX-"); };
   struct Case {
