@@ -181,15 +181,17 @@ struct RecognitionInputs {
   bool classified_upside_down = false;
 };
 
-// The input tensors for the recogniser for one line of text.
+// The input tensors for the recogniser for one line of text. A line that cannot be read is
+// refused before the classifier looks at it.
 std::expected<RecognitionInputs, std::string> prepare_line(SessionPool& classifier,
                                                            const Image& image) {
+  const auto width = recognition_columns(image);
+  if (!width) return std::unexpected(width.error());
+
   auto cls_input = image_tensor(image, kClassifierWidth);
   if (!cls_input) return std::unexpected("CLS Tensor作成エラー: " + cls_input.error());
   const bool upside_down = classified_upside_down(classifier, std::move(*cls_input));
 
-  const auto width = recognition_columns(image);
-  if (!width) return std::unexpected(width.error());
   auto as_given = image_tensor(image, *width);
   if (!as_given) return std::unexpected("REC Tensor作成エラー: " + as_given.error());
   auto turned = image_tensor(rotate_180(image), *width);
@@ -202,10 +204,15 @@ std::expected<RecognitionInputs, std::string> prepare_line(SessionPool& classifi
                            .classified_upside_down = true};
 }
 
-// The input tensors for every line of text the image holds: the decoded image is released as
-// soon as they are built, so the (long) recognition itself holds none of the budget.
-std::expected<std::vector<RecognitionInputs>, std::string> prepare_recognition(
-    SessionPool& classifier, std::string_view image_base64) {
+// The lines of text of one image in reading order, and the share of the decoding budget that
+// they hold: once they are cut out, the decoded image is released and its share shrinks to the
+// lines' own pixels, so the (long) recognition holds little of the budget.
+struct LinesToRead {
+  std::vector<Image> lines;
+  PixelBudget::Lease lease;
+};
+
+std::expected<LinesToRead, std::string> find_lines(std::string_view image_base64) {
   auto bytes = common::decode_base64(image_base64);
   if (!bytes) return std::unexpected("Base64デコードに失敗: " + bytes.error());
   // The header's size, reserved before decoding; an image beyond kMaxImagePixels is refused by
@@ -213,18 +220,18 @@ std::expected<std::vector<RecognitionInputs>, std::string> prepare_recognition(
   const auto declared = declared_size(*bytes);
   const std::uint64_t pixels =
       declared ? std::uint64_t{declared->first} * declared->second : std::uint64_t{0};
-  PixelBudget::Lease lease =
-      decoding_budget().reserve(pixels <= kMaxImagePixels ? pixels : std::uint64_t{0});
-  auto image = decode_image(*bytes);
-  if (!image) return std::unexpected("画像ロード失敗: " + image.error());
-
-  std::vector<RecognitionInputs> lines;
-  for (const Image& line : lines_to_read(*image)) {
-    auto inputs = prepare_line(classifier, line);
-    if (!inputs) return std::unexpected(inputs.error());
-    lines.push_back(std::move(*inputs));
+  LinesToRead found{
+      .lines = {},
+      .lease = decoding_budget().reserve(pixels <= kMaxImagePixels ? pixels : std::uint64_t{0})};
+  {
+    auto image = decode_image(*bytes);
+    if (!image) return std::unexpected("画像ロード失敗: " + image.error());
+    found.lines = lines_to_read(*image);
   }
-  return lines;
+  std::uint64_t kept = 0;
+  for (const Image& line : found.lines) kept += std::uint64_t{line.width} * line.height;
+  found.lease.keep(kept);
+  return found;
 }
 
 float finite_confidence(const Recognition& r) {
@@ -242,20 +249,32 @@ Recognition read_line(SessionPool& recogniser, RecognitionInputs& inputs,
   return result;
 }
 
+// Each line is classified and prepared only when its turn comes, so the lines after a reading
+// that fits cost nothing. A line that cannot be prepared is left out: the image fails only when
+// none can be, with the error of the first, so whether a line is read never depends on another
+// line being readable.
 std::expected<Recognition, std::string> recognize_image(SessionPool& classifier,
                                                         SessionPool& recogniser,
                                                         const Dictionary& dictionary,
                                                         std::string_view image_base64,
                                                         const ReadingFits& fits) {
-  auto lines = prepare_recognition(classifier, image_base64);
-  if (!lines) return std::unexpected(lines.error());
+  auto found = find_lines(image_base64);
+  if (!found) return std::unexpected(found.error());
   std::vector<Recognition> readings;
-  readings.reserve(lines->size());
-  for (RecognitionInputs& line : *lines) {
-    readings.push_back(read_line(recogniser, line, dictionary));
+  std::vector<std::string> left_out;
+  for (Image& line : found->lines) {
+    auto inputs = prepare_line(classifier, line);
+    line = Image{};
+    if (!inputs) {
+      left_out.push_back(std::move(inputs.error()));
+      continue;
+    }
+    readings.push_back(read_line(recogniser, *inputs, dictionary));
     const std::string& text = readings.back().text;
     if (fits && !text.empty() && fits(text)) break;  // the other lines need no reading
   }
+  if (readings.empty() && !left_out.empty()) return std::unexpected(left_out.front());
+  for (const std::string& error : left_out) log::warn(kLogTarget, "行をスキップ: " + error);
   return choose_line_reading(readings, fits);
 }
 

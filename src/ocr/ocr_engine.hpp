@@ -31,7 +31,8 @@ bool check_ocr_models(const Resources& resources);
 // each caller runs a session of its own, made when every one made so far is busy, up to one per
 // core. Errors are the texts shown to the user. An image that holds several lines of text has them
 // read tallest first, up to the first reading that `fits` accepts; choose_line_reading picks among
-// the readings made.
+// the readings made. A line that cannot be read (recognition_columns) is left out with a
+// warning; an image none of whose lines can be read fails with the first line's error.
 std::expected<Recognition, std::string> ocr_recognize(const Resources& resources,
                                                       std::string_view image_base64,
                                                       const ReadingFits& fits = {});

@@ -17,6 +17,12 @@ void PixelBudget::Lease::release() {
   if (budget_ != nullptr) std::exchange(budget_, nullptr)->give_back(pixels_);
 }
 
+void PixelBudget::Lease::keep(std::uint64_t pixels) {
+  if (budget_ == nullptr || pixels >= pixels_) return;
+  budget_->give_back(pixels_ - pixels);
+  pixels_ = pixels;
+}
+
 PixelBudget::Lease PixelBudget::reserve(std::uint64_t pixels) {
   std::unique_lock lock(mutex_);
   freed_.wait(lock, [&] { return in_use_ == 0 || in_use_ + pixels <= capacity_; });

@@ -23,6 +23,9 @@ class PixelBudget {
     Lease& operator=(Lease&& other) noexcept;
     ~Lease() { release(); }
     void release();
+    // Gives back all of the share beyond `pixels` (nothing when it holds no more than that): what
+    // is left of an image once the part still needed has been cut out of it.
+    void keep(std::uint64_t pixels);
 
    private:
     friend class PixelBudget;

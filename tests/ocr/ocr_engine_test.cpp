@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <bit>
 #include <thread>
 #include <vector>
@@ -98,6 +99,49 @@ TEST(OcrRecognize, RefusesImagesBeyondItsBounds) {
     } else {
       EXPECT_EQ(result ? "" : result.error(), c.error) << c.name;
     }
+  }
+}
+
+// The "AB-1234" fixture at the top left of a strip `width` pixels wide, with a row of dashes
+// `dash_height` rows high from row `dash_top` across the strip: a line of text too long for the
+// recogniser however tall it is cut (the strip is only `height` rows high).
+Image number_over_dashes(std::uint32_t width, std::uint32_t height, std::uint32_t dash_top,
+                         std::uint32_t dash_height) {
+  auto number = decode_image(testing::read_bytes(testing::fixture("ab_1234.png")));
+  EXPECT_TRUE(number && number->channels == 3);
+  Image strip{width, height, 3, std::vector<std::uint8_t>(std::size_t{width} * height * 3, 255)};
+  for (std::uint32_t y = 0; y < number->height; ++y) {
+    std::copy_n(&number->pixels[std::size_t{y} * number->width * 3], number->width * 3,
+                &strip.pixels[std::size_t{y} * width * 3]);
+  }
+  for (std::uint32_t y = dash_top; y < dash_top + dash_height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      if (x % 6 < 4) std::fill_n(&strip.pixels[(std::size_t{y} * width + x) * 3], 3, 0);
+    }
+  }
+  return strip;
+}
+
+TEST(OcrRecognize, ALineTooLongToReadIsLeftOutAndTheOthersAreStillRead) {
+  // The dashes are cut out at the strip's full height, 100 rows (at 80 times as wide as high they
+  // would need 125), and still need 4800 columns; as the tallest line they come first.
+  const Image strip = number_over_dashes(10000, 100, 80, 12);
+  const std::string png = common::encode_base64(testing::png_of(strip));
+  const ReadingFits numbers = [](std::string_view text) { return text == "AB-1234"; };
+  const struct {
+    const char* name;
+    ReadingFits fits;
+  } cases[] = {{"the number fits a rule", numbers}, {"no rules", {}}};
+  for (const auto& c : cases) {
+    log::Capture capture;
+    auto result = ocr_recognize(resources, png, c.fits);
+    ASSERT_TRUE(result) << c.name << ": " << result.error();
+    EXPECT_EQ(result->text, "AB-1234") << c.name;
+    EXPECT_THAT(capture.records(),
+                ::testing::ElementsAre(
+                    "[app_lib::ocr][WARN] 行をスキップ: REC Tensor作成エラー: recognition width "
+                    "4800 of a 10000 x 100 image exceeds 4096 columns"))
+        << c.name;
   }
 }
 
