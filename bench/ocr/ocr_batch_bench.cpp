@@ -5,8 +5,9 @@
 // directly: a pair of sessions (classifier, recogniser) per worker, each worker taking the next
 // crop. It reads as the engine does, through the engine's own pure steps: the crop's text lines
 // tallest first, each line classified, read as it came or turned and, when found upside down or
-// read weakly, the other way too, until a reading fits the settings' sort rules; so both give the
-// same results, and the program checks that they do, crop for crop. Each round runs every
+// read weakly, the other way too, until a reading fits the sort rules (the reading-accuracy set's
+// for its crops, the user's settings for a batch FILE); so both give the same results, and the
+// program checks that they do, crop for crop. Each round runs every
 // configuration once, the order turned by one each round; the load average is printed before and
 // after each round. With --only K only configuration K (0: run_ocr_batch, then the plain ones in
 // the order printed) is made and timed, and the process's resident memory is printed before its
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -232,6 +234,7 @@ double resident_megabytes(const std::string& field) {
 struct Options {
   std::size_t rounds = 3;
   int only = -1;
+  bool from_page = false;  // --batch
 };
 
 std::vector<std::string> crops_from(int argc, char** argv, Options& options) {
@@ -254,6 +257,7 @@ std::vector<std::string> crops_from(int argc, char** argv, Options& options) {
   }
   std::vector<std::string> crops;
   if (!batch.empty()) {
+    options.from_page = true;
     auto text = platform::read_whole_file_string(batch);
     if (!text) {
       std::cerr << "ocr_batch_bench: " << text.error() << "\n";
@@ -278,9 +282,30 @@ int main(int argc, char** argv) {
   const std::size_t rounds = options.rounds;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const ocr::Resources resources;
+  // Reading stops at the first line that fits a sort rule, so the rules decide how much is read:
+  // the reading-accuracy set's crops are read with that set's rules, from settings in a folder of
+  // their own (the user's stay as they are); a batch the page sent, with the user's settings.
+  std::filesystem::path own_settings;
+  if (!options.from_page) {
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "ocr-batch-bench-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+      std::cerr << "ocr_batch_bench: no settings folder of its own\n";
+      return 1;
+    }
+    own_settings = folder;
+    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    config::AppConfig with_rules = config::load_config();
+    with_rules.sort_rules = ocr::eval::eval_rules();
+    if (auto saved = config::save_config(with_rules); !saved) {
+      std::cerr << "ocr_batch_bench: " << saved.error() << "\n";
+      return 1;
+    }
+  }
   // run_ocr_batch reads the settings for every batch; the plain reader takes the same rules.
   const auto settings = config::load_config();
   const ocr::ReadingFits fits = lib::fits_rules(settings.sort_rules);
+  std::cout << settings.sort_rules.size() << " sort rule(s)\n";
 
   std::vector<std::function<Configuration()>> makers{
       [&] {
@@ -355,5 +380,6 @@ int main(int argc, char** argv) {
         "resident before the sessions %.0f MB (peak %.0f MB), peak after the batches %.0f MB\n",
         resident_before, peak_before, resident_megabytes("VmHWM"));
   }
+  if (!own_settings.empty()) std::filesystem::remove_all(own_settings);
   return read_differently == 0 ? 0 : 1;
 }
