@@ -42,6 +42,8 @@ export default defineConfig({
       },
     },
   ],
+  // The thumbnail lanes' worker imports the renderer, which loads parts of itself on demand.
+  worker: { format: "es" },
   build: {
     outDir: process.env.MERVANE_PAGE_OUT_DIR ?? "dist",
     emptyOutDir: true,

@@ -15,6 +15,8 @@ before(() => {
   dir = mkdtempSync(join(tmpdir(), "mervane-open-"));
   files.set = writeDrawingSet(join(dir, "mervane plan.pdf"), { pages: 3, size: SHEETS.A1, rotated: [2] });
   files.other = writeDrawingSet(join(dir, "other.PDF"), { pages: 2, size: SHEETS.A3 });
+  // Enough drawing that its thumbnails take a few seconds even on an idle machine.
+  files.large = writeDrawingSet(join(dir, "large set.pdf"), { pages: 100, size: SHEETS.A1, segments: 5000 });
   files.locked = encryptCopy(files.other, join(dir, "locked.pdf"), "s3cret");
   files.damaged = join(dir, "damaged.pdf");
   writeFileSync(files.damaged, "%PDF-1.7\nthis is no drawing\n%%EOF\n");
@@ -138,6 +140,52 @@ describe("opening PDFs", () => {
       (n) => n === 1,
     );
   });
+
+  for (const { way, act, after } of [
+    {
+      way: "closed",
+      act: ({ page }) =>
+        page.getByRole("navigation", { name: "ツールバー" }).getByRole("button", { name: "閉じる" }).click(),
+      after: async ({ page }) =>
+        page.getByRole("status").filter({ hasText: "PDFファイルを開いてください" }).waitFor({ timeout: 30_000 }),
+    },
+    {
+      way: "replaced by another file",
+      act: async ({ page, api }) => {
+        await api("/test/dialog", files.other);
+        await page.getByRole("button", { name: "PDFを開く" }).click();
+      },
+      after: () => loaded("other.PDF", 2),
+    },
+  ]) {
+    it(`a load that is ${way} while its thumbnails render stops rendering and reports nothing`, async () => {
+      const { page } = session;
+      const lanes = () => page.workers().filter((worker) => worker.url().includes("thumbnailWorker"));
+      await drop(files.large);
+      await page.locator("[data-page-id]").first().waitFor({ timeout: 30_000 });
+      assert.ok(
+        (await eventually(
+          () => lanes().length,
+          (n) => n > 0,
+          30_000,
+        )) > 0,
+      );
+      await act(session);
+      await after(session);
+      // Every lane ends long before the set's thumbnails could have been rendered, and the stopped
+      // load never says that it has loaded.
+      assert.equal(
+        await eventually(
+          () => lanes().length,
+          (n) => n === 0,
+          30_000,
+        ),
+        0,
+      );
+      assert.equal(await toast("large set.pdf を読み込みました").count(), 0);
+      assert.deepEqual(session.consoleErrors, []);
+    });
+  }
 
   it("a protected copy asks for its password: a wrong one keeps the dialog, the right one opens it", async () => {
     const { page } = session;

@@ -12,3 +12,6 @@ interface ImportMetaEnv {
   /** Public access token of the usage-data service. */
   readonly VITE_MERVANE_TELEMETRY_TOKEN?: string;
 }
+
+/** The renderer's parsing side, imported for what it sets up: it ships without type declarations. */
+declare module "pdfjs-dist/build/pdf.worker.mjs";

@@ -26,6 +26,19 @@ export interface PasswordPrompt {
   error?: string;
 }
 
+/** A load's thumbnails being rendered, once its pages are placed. */
+interface RunningRender {
+  path: string;
+  isAdditional: boolean;
+  superseded: boolean;
+  stop: AbortController;
+}
+
+/** Marks the renders `which` picks as superseded: each stops once no list names its file. */
+function supersede(renders: Iterable<RunningRender>, which: (render: RunningRender) => boolean = () => true) {
+  for (const render of renders) if (which(render)) render.superseded = true;
+}
+
 /** Pages rendered so far by the latest load, for the busy overlay. */
 export interface LoadProgress {
   done: number;
@@ -76,6 +89,11 @@ export function usePdfFile(
   const [runningLoads, setRunningLoads] = useState(0);
   const [loadProgress, setLoadProgress] = useState<LoadProgress | null>(null);
   const latestLoad = useRef(0);
+  /**
+   * Renders still running. One is superseded once a newer load of its list is placed or the files
+   * are closed; it stops as soon as no list names its file.
+   */
+  const renders = useRef(new Set<RunningRender>());
 
   const current = useLatest({ mainFilePath, passwordPrompt, pages, additionalPages, onCloseCleanup });
 
@@ -127,8 +145,14 @@ export function usePdfFile(
    * would take these pages from: its refusal is the load's error, and the open file stays.
    */
   const renderInto = useCallback(
-    async (path: string, load: ReturnType<typeof beginLoad>, place: (path: string, sizes: Size[]) => void) => {
+    async (
+      path: string,
+      load: ReturnType<typeof beginLoad>,
+      place: (path: string, sizes: Size[]) => void,
+      isAdditional: boolean,
+    ): Promise<number | null> => {
       const thumbnails = receiveThumbnails(path);
+      const render: RunningRender = { path, isAdditional, superseded: false, stop: new AbortController() };
       // Asked while pdf.js opens the file; a refusal that comes before the sizes waits for them.
       const savable = loadPdfNatively(path);
       savable.catch(() => {});
@@ -137,13 +161,20 @@ export function usePdfFile(
           onProgress: load.onProgress,
           onSizes: async (sizes) => {
             await savable;
+            supersede(renders.current, (other) => other.isAdditional === isAdditional);
+            renders.current.add(render);
             place(path, sizes);
             load.unblock();
           },
           onPage: (pageIndex, image) => thumbnails.put(pageIndex, image.url),
+          signal: render.stop.signal,
         });
         return images.length;
+      } catch (error) {
+        if (render.stop.signal.aborted) return null;
+        throw error;
       } finally {
+        renders.current.delete(render);
         thumbnails.end();
         // A load the user closed or replaced meanwhile leaves nothing behind.
         const { pages, additionalPages } = current.current;
@@ -172,7 +203,8 @@ export function usePdfFile(
     async (path: string) => {
       const load = beginLoad();
       try {
-        const count = await renderInto(path, load, placeMain);
+        const count = await renderInto(path, load, placeMain, false);
+        if (count === null) return;
         toast.success(loadedMessage(path, count, false));
         trackFeature("pdf_load", { page_count: count });
       } catch (error) {
@@ -188,8 +220,8 @@ export function usePdfFile(
     async (path: string) => {
       const load = beginLoad();
       try {
-        const count = await renderInto(path, load, placeAdditional);
-        toast.success(loadedMessage(path, count, true));
+        const count = await renderInto(path, load, placeAdditional, true);
+        if (count !== null) toast.success(loadedMessage(path, count, true));
       } catch (error) {
         failLoad(error, path, true);
       } finally {
@@ -224,8 +256,8 @@ export function usePdfFile(
         setPasswordPrompt(null);
         await decryptPdfToCache(filePath, password);
         passwordStore.setPassword(filePath, password);
-        const count = await renderInto(filePath, load, isAdditional ? placeAdditional : placeMain);
-        toast.success(loadedMessage(filePath, count, isAdditional));
+        const count = await renderInto(filePath, load, isAdditional ? placeAdditional : placeMain, isAdditional);
+        if (count !== null) toast.success(loadedMessage(filePath, count, isAdditional));
       } catch (error) {
         if (passwordErrorCode(error) === 2) {
           setPasswordPrompt({ ...prompt, error: WRONG_PASSWORD });
@@ -245,16 +277,20 @@ export function usePdfFile(
     pdfDocumentStore.sweep(); // the protected bytes were kept for the password
   }, []);
 
-  // The renderer and the thumbnail store keep the files that an entry of either list comes from.
+  // The renderer and the thumbnail store keep the files that an entry of either list comes from;
+  // a superseded render of a file no list names stops.
   useEffect(() => {
     const entries = [...pages, ...additionalPages];
-    pdfDocumentStore.keepOnly(new Set(entries.map((entry) => entry.sourceFile)));
+    const paths = new Set(entries.map((entry) => entry.sourceFile));
+    for (const render of renders.current) if (render.superseded && !paths.has(render.path)) render.stop.abort();
+    pdfDocumentStore.keepOnly(paths);
     keepThumbnailFiles(entries);
   }, [pages, additionalPages]);
 
   const buildPageSources = useCallback((): PageSource[] => current.current.pages.map(pageSourceOf), [current]);
 
   const closePdf = useCallback(async () => {
+    supersede(renders.current);
     setMainFilePath(null);
     setMainFileName(null);
     resetPages([]);

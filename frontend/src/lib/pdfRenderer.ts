@@ -3,8 +3,17 @@
 // the page shows the file. Pages are numbered from 0 here, from 1 in pdf.js.
 import type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 import { pdfDocumentStore, type OpenDocument } from "./pdfDocumentStore";
-import { canvasSize, cappedScale, documentsForThumbnails, MAX_CANVAS_SIDE, THUMBNAIL_MAX_SIDE } from "./renderSize";
+import {
+  canvasSize,
+  cappedScale,
+  documentsForThumbnails,
+  MAX_CANVAS_SIDE,
+  THUMBNAIL_MAX_SIDE,
+  THUMBNAIL_QUALITY,
+  THUMBNAIL_TYPE,
+} from "./renderSize";
 import { canvasToPngBase64, canvasToThumbnailUrl, releaseCanvas, releaseThumbnails } from "./canvasImages";
+import { renderInLanes, type RendererUrls } from "./thumbnailLanes";
 import { cropRect, type PixelRect } from "./cropRect";
 import type { OcrRegion } from "../types/config";
 
@@ -26,6 +35,13 @@ const DOCUMENT_OPTIONS = {
   standardFontDataUrl: "/standard_fonts/",
   wasmUrl: "/wasm/",
 };
+
+/** DOCUMENT_OPTIONS' addresses made absolute, for documents opened in workers. */
+const rendererUrls = (): RendererUrls => ({
+  cMapUrl: new URL(DOCUMENT_OPTIONS.cMapUrl, location.href).href,
+  standardFontDataUrl: new URL(DOCUMENT_OPTIONS.standardFontDataUrl, location.href).href,
+  wasmUrl: new URL(DOCUMENT_OPTIONS.wasmUrl, location.href).href,
+});
 
 export interface Size {
   width: number;
@@ -184,13 +200,20 @@ export interface RenderAllOptions {
   /** Each page's image as soon as it is encoded (page from 0). */
   onPage?: (pageIndex: number, image: PageImage) => void;
   maxSide?: number;
+  /** Stops the render (a load closed or replaced): no page is started after it, lanes are ended. */
+  signal?: AbortSignal;
 }
 
-/** The size at scale 1 of every page, its own rotation included, in page order. */
+/**
+ * The size at scale 1 of every page, its own rotation included, in page order. Each page's parsed
+ * resources are given back once its size is read; the page itself stays in the document's cache.
+ */
 async function pageSizes(document: PDFDocumentProxy): Promise<Size[]> {
   return Promise.all(
     Array.from({ length: document.numPages }, async (_, i) => {
-      const { width, height } = (await document.getPage(i + 1)).getViewport({ scale: 1 });
+      const page = await document.getPage(i + 1);
+      const { width, height } = page.getViewport({ scale: 1 });
+      page.cleanup();
       return { width, height };
     }),
   );
@@ -198,71 +221,120 @@ async function pageSizes(document: PDFDocumentProxy): Promise<Size[]> {
 
 /**
  * Renders every page at `scale` (its longer side at most `maxSide` pixels) as a thumbnail, with its
- * size at scale 1, answered in page order. Pages are shared out among several documents of the same
- * bytes (documentsForThumbnails), each taking the next page not yet started, so they render in
- * parallel and the first pages come first; each lane encodes a page while it renders the next, so
- * two bitmaps per lane exist at a time, however many pages the file has. On failure every image
- * made so far is released.
+ * size at scale 1, answered in page order. The pages are shared out among lanes that each hold a
+ * copy of the file's bytes (documentsForThumbnails), each taking the next page not yet started, so
+ * they render in parallel and the first pages come first. The lanes are workers that draw and
+ * encode off the page's thread (thumbnailLanes.ts); where the browser cannot draw in a worker, the
+ * lanes are documents of the page's renderer. On failure or when stopped, every image made so far
+ * is released.
  */
 export async function renderAllPages(
   path: string,
   scale: number,
-  { onProgress, onSizes, onPage, maxSide = THUMBNAIL_MAX_SIDE }: RenderAllOptions = {},
+  { onProgress, onSizes, onPage, maxSide = THUMBNAIL_MAX_SIDE, signal }: RenderAllOptions = {},
 ): Promise<PageImage[]> {
   loadedPdfJs();
   return withPdfDocument(path, undefined, async (document) => {
     const total = document.numPages;
     const images = Array.from<PageImage | undefined>({ length: total });
-    let next = 1;
     let done = 0;
-    let failure = null as { error: unknown } | null;
-    if (onSizes) await onSizes(await pageSizes(document));
-    onProgress?.(0, total);
-
-    const lane = async (laneDocument: PDFDocumentProxy) => {
-      let encoding: Promise<unknown> = Promise.resolve();
-      try {
-        while (failure === null && next <= total) {
-          const number = next++;
-          const { encoded, viewport, realViewport } = await renderThumbnail(laneDocument, number, scale, maxSide);
-          await encoding; // the previous page's image, so that two bitmaps at most are alive
-          encoding = encoded.then((url) => {
-            const image = { url, viewport, realViewport };
-            images[number - 1] = image;
-            onPage?.(number - 1, image);
-            onProgress?.(++done, total);
-          });
-          encoding.catch(() => {}); // awaited below
-        }
-        await encoding;
-      } catch (error) {
-        failure ??= { error };
-        await encoding.catch(() => {});
-      }
+    const put = (pageIndex: number, image: PageImage) => {
+      images[pageIndex] = image;
+      onPage?.(pageIndex, image);
+      onProgress?.(++done, total);
     };
-
-    const lanes: Promise<void>[] = [lane(document)];
-    const extras = await document
-      .getDownloadInfo()
-      .then(({ length }) =>
-        openExtraDocuments(document, documentsForThumbnails(total, length) - 1, (extra) => {
-          if (failure === null && next <= total) lanes.push(lane(extra));
-        }),
-      )
-      .catch(() => []); // without copies of the bytes the shared document renders every page
-    // Lanes join while others run (they never reject): wait until none has joined meanwhile.
-    for (let waited = 0; waited < lanes.length;) {
-      const count = lanes.length;
-      await Promise.all(lanes);
-      waited = count;
-    }
-    await Promise.all(extras.map((task) => task.destroy().catch(() => {})));
-    if (failure !== null || images.some((image) => image === undefined)) {
+    // The lanes end with this render: when it fails, and when the caller stops it.
+    const lanesStop = new AbortController();
+    const stop = () => lanesStop.abort(signal?.reason);
+    signal?.addEventListener("abort", stop);
+    let giveBytes = (_: Uint8Array) => {};
+    const bytes = new Promise<Uint8Array>((resolve) => (giveBytes = resolve));
+    try {
+      // The lanes' workers start while the pages' sizes are read and placed.
+      const { length } = await document.getDownloadInfo().catch(() => ({ length: Infinity }));
+      const lanes =
+        typeof Worker === "function"
+          ? renderInLanes({
+              data: bytes,
+              pages: total,
+              lanes: documentsForThumbnails(total, length),
+              settings: { scale, maxSide, type: THUMBNAIL_TYPE, quality: THUMBNAIL_QUALITY },
+              urls: rendererUrls(),
+              signal: lanesStop.signal,
+              onImage: ({ page, blob, viewport, realViewport }) =>
+                put(page - 1, { url: URL.createObjectURL(blob), viewport, realViewport }),
+            })
+          : Promise.resolve(false);
+      lanes.catch(() => {}); // awaited below, unless the sizes fail first
+      if (onSizes) await onSizes(await pageSizes(document));
+      signal?.throwIfAborted();
+      onProgress?.(0, total);
+      giveBytes(await document.getData());
+      if (!(await lanes)) await renderInPage(document, scale, maxSide, put, signal);
+      if (images.some((image) => image === undefined)) throw new Error("a page was not rendered");
+    } catch (error) {
+      lanesStop.abort(error);
       releaseThumbnails(images.flatMap((image) => (image ? [image.url] : [])));
-      throw failure?.error ?? new Error("a page was not rendered");
+      throw error;
+    } finally {
+      signal?.removeEventListener("abort", stop);
     }
     return images as PageImage[];
   });
+}
+
+/**
+ * renderAllPages on the page's thread: documents of the page's renderer as lanes, each with its own
+ * parsing and drawing worker; each lane encodes a page while it renders the next, so two bitmaps
+ * per lane exist at a time, however many pages the file has.
+ */
+async function renderInPage(
+  document: PDFDocumentProxy,
+  scale: number,
+  maxSide: number,
+  put: (pageIndex: number, image: PageImage) => void,
+  signal: AbortSignal | undefined,
+) {
+  const total = document.numPages;
+  let next = 1;
+  let failure = null as { error: unknown } | null;
+  const stopped = () => failure !== null || signal?.aborted === true;
+
+  const lane = async (laneDocument: PDFDocumentProxy) => {
+    let encoding: Promise<unknown> = Promise.resolve();
+    try {
+      while (!stopped() && next <= total) {
+        const number = next++;
+        const { encoded, viewport, realViewport } = await renderThumbnail(laneDocument, number, scale, maxSide);
+        await encoding; // the previous page's image, so that two bitmaps at most are alive
+        encoding = encoded.then((url) => put(number - 1, { url, viewport, realViewport }));
+        encoding.catch(() => {}); // awaited below
+      }
+      await encoding;
+    } catch (error) {
+      failure ??= { error };
+      await encoding.catch(() => {});
+    }
+  };
+
+  const lanes: Promise<void>[] = [lane(document)];
+  const extras = await document
+    .getDownloadInfo()
+    .then(({ length }) =>
+      openExtraDocuments(document, documentsForThumbnails(total, length) - 1, (extra) => {
+        if (!stopped() && next <= total) lanes.push(lane(extra));
+      }),
+    )
+    .catch(() => []); // without copies of the bytes the shared document renders every page
+  // Lanes join while others run (they never reject): wait until none has joined meanwhile.
+  for (let waited = 0; waited < lanes.length;) {
+    const count = lanes.length;
+    await Promise.all(lanes);
+    waited = count;
+  }
+  await Promise.all(extras.map((task) => task.destroy().catch(() => {})));
+  signal?.throwIfAborted();
+  if (failure !== null) throw failure.error;
 }
 
 /** Called after each crop is made, with the number made so far. */

@@ -1,0 +1,105 @@
+import { describe, expect, it } from "vitest";
+import { renderInLanes, type LaneReply, type LaneRequest } from "./thumbnailLanes";
+
+/** A lane as the worker behaves: it opens (or cannot), then answers each page asked, in order. */
+class FakeLane extends EventTarget {
+  terminated = false;
+  asked: number[] = [];
+  constructor(private readonly behaviour: { unable?: boolean; failOn?: number; silent?: boolean }) {
+    super();
+  }
+  postMessage(request: LaneRequest) {
+    if (this.terminated) return;
+    if (request.kind === "open") {
+      this.reply(this.behaviour.unable ? { kind: "unable", message: "no canvas" } : { kind: "opened" });
+      return;
+    }
+    this.asked.push(request.page);
+    if (this.behaviour.silent) return;
+    this.reply(
+      request.page === this.behaviour.failOn
+        ? { kind: "failed", page: request.page, message: `page ${request.page} is damaged` }
+        : {
+            kind: "page",
+            page: request.page,
+            blob: new Blob([String(request.page)]),
+            viewport: { width: 8, height: 6 },
+            realViewport: { width: 80, height: 60 },
+          },
+    );
+  }
+  terminate() {
+    this.terminated = true;
+  }
+  private reply(data: LaneReply) {
+    setTimeout(() => !this.terminated && this.dispatchEvent(new MessageEvent("message", { data })));
+  }
+}
+
+const settings = { scale: 1.5, maxSide: 800, type: "image/jpeg", quality: 0.92 };
+const urls = { cMapUrl: "/c/", standardFontDataUrl: "/f/", wasmUrl: "/w/" };
+
+function run(pages: number, behaviours: ConstructorParameters<typeof FakeLane>[0][], signal?: AbortSignal) {
+  const lanes: FakeLane[] = [];
+  const rendered: number[] = [];
+  const done = renderInLanes({
+    data: Promise.resolve(new Uint8Array([1, 2, 3])),
+    pages,
+    lanes: behaviours.length,
+    settings,
+    urls,
+    signal,
+    onImage: ({ page }) => rendered.push(page),
+    makeWorker: () => {
+      const lane = new FakeLane(behaviours[lanes.length] ?? {});
+      lanes.push(lane);
+      return lane as unknown as Worker;
+    },
+  });
+  return { done, lanes, rendered };
+}
+
+describe("renderInLanes", () => {
+  it.each([
+    { name: "one lane", pages: 5, behaviours: [{}] },
+    { name: "more lanes than pages", pages: 2, behaviours: [{}, {}, {}] },
+    {
+      name: "a lane that cannot open leaves its pages to the others",
+      pages: 9,
+      behaviours: [{ unable: true }, {}, {}],
+    },
+  ])("renders every page once, the first pages asked first: $name", async ({ pages, behaviours }) => {
+    const { done, lanes, rendered } = run(pages, behaviours);
+    expect(await done).toBe(true);
+    expect([...rendered].sort((a, b) => a - b)).toEqual(Array.from({ length: pages }, (_, i) => i + 1));
+    const asked = lanes.flatMap((lane) => lane.asked);
+    expect(asked.length).toBe(pages);
+    // Each lane is asked in rising order, and no page is asked before an earlier one was handed out.
+    for (const lane of lanes) expect(lane.asked).toEqual([...lane.asked].sort((a, b) => a - b));
+    expect(lanes.every((lane) => lane.terminated)).toBe(true);
+  });
+
+  it("answers false without rendering when no lane can open the file", async () => {
+    const { done, rendered } = run(4, [{ unable: true }, { unable: true }]);
+    expect(await done).toBe(false);
+    expect(rendered).toEqual([]);
+  });
+
+  it("a page that fails ends the work with its error and ends every lane", async () => {
+    const { done, lanes } = run(20, [{}, { failOn: 3 }]);
+    await expect(done).rejects.toThrow("page 3 is damaged");
+    expect(lanes.every((lane) => lane.terminated)).toBe(true);
+  });
+
+  it("stopping ends every lane at once and asks for no further page", async () => {
+    const stop = new AbortController();
+    const { done, lanes } = run(50, [{ silent: true }, { silent: true }], stop.signal);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    const asked = lanes.flatMap((lane) => lane.asked).length;
+    expect(asked).toBeGreaterThan(0);
+    stop.abort(new Error("closed"));
+    await expect(done).rejects.toThrow("closed");
+    expect(lanes.every((lane) => lane.terminated)).toBe(true);
+    expect(lanes.flatMap((lane) => lane.asked).length).toBe(asked);
+  });
+});

@@ -1,0 +1,155 @@
+// Thumbnail lanes in workers (thumbnailWorker.ts): each holds its own copy of the file's bytes and
+// takes the next page not yet asked for, so the first pages come first and every lane stays busy.
+// The page's thread hands out page numbers and receives encoded images; nothing is drawn on it.
+import type { Size } from "./pdfRenderer";
+
+/** What a lane renders with: the thumbnails' scale, longer side, image type and quality. */
+export interface LaneSettings {
+  scale: number;
+  maxSide: number;
+  type: string;
+  quality: number;
+}
+
+/** Where the renderer's run-time data lies, as absolute addresses (a worker has no base document). */
+export interface RendererUrls {
+  cMapUrl: string;
+  standardFontDataUrl: string;
+  wasmUrl: string;
+}
+
+export type LaneRequest =
+  { kind: "open"; data: Uint8Array; settings: LaneSettings; urls: RendererUrls } | { kind: "render"; page: number };
+
+export type LaneReply =
+  | { kind: "opened" }
+  | { kind: "unable"; message: string }
+  | { kind: "page"; page: number; blob: Blob; viewport: Size; realViewport: Size }
+  | { kind: "failed"; page: number; message: string };
+
+/** A page's encoded image as a lane hands it back (page from 1). */
+export interface LaneImage {
+  page: number;
+  blob: Blob;
+  viewport: Size;
+  realViewport: Size;
+}
+
+export interface LaneWork {
+  /**
+   * The file's bytes; the lanes take them over (the last lane the original, the others copies). The
+   * workers start while they are read, so that they are ready when the bytes come.
+   */
+  data: Promise<Uint8Array>;
+  pages: number;
+  lanes: number;
+  settings: LaneSettings;
+  urls: RendererUrls;
+  onImage: (image: LaneImage) => void;
+  /** Ends the work at once: every lane is terminated, the answer rejects with the signal's reason. */
+  signal?: AbortSignal;
+  /** Makes a lane; tests hand in their own. */
+  makeWorker?: () => Worker;
+}
+
+/** Pages asked of a lane ahead, so that it starts the next page while its last image travels. */
+const AHEAD = 2;
+
+const newLane = () => new Worker(new URL("./thumbnailWorker.ts", import.meta.url), { type: "module" });
+
+/**
+ * Renders pages 1 to `pages` in `lanes` workers. Answers true when every page is rendered, false
+ * when no lane could open the file in a worker (nothing was rendered then: the caller renders on
+ * the page's thread). A page that fails ends the work with its error.
+ */
+export function renderInLanes({
+  data,
+  pages,
+  lanes,
+  settings,
+  urls,
+  onImage,
+  signal,
+  makeWorker = newLane,
+}: LaneWork): Promise<boolean> {
+  return new Promise<boolean>((resolve, reject) => {
+    const workers: Worker[] = [];
+    let next = 1;
+    let done = 0;
+    let unable = 0;
+    let over = false;
+    const finish = (settle: () => void) => {
+      if (over) return;
+      over = true;
+      for (const worker of workers) worker.terminate();
+      signal?.removeEventListener("abort", onAbort);
+      settle();
+    };
+    const onAbort = () => finish(() => reject(signal?.reason));
+    if (signal?.aborted) return onAbort();
+    signal?.addEventListener("abort", onAbort);
+
+    const ask = (worker: Worker) => {
+      if (next > pages) return;
+      const request: LaneRequest = { kind: "render", page: next++ };
+      worker.postMessage(request);
+    };
+    const laneUnable = (why: string) => {
+      console.warn("[thumbnail lane]", why);
+      if (++unable === workers.length) finish(() => resolve(false));
+    };
+    for (let i = 0; i < lanes; i++) {
+      let worker: Worker;
+      try {
+        worker = makeWorker();
+      } catch {
+        continue;
+      }
+      workers.push(worker);
+      let opened = false;
+      worker.addEventListener("message", ({ data: reply }: MessageEvent<LaneReply>) => {
+        if (over) return;
+        switch (reply?.kind) {
+          case "opened":
+            opened = true;
+            for (let k = 0; k < AHEAD; k++) ask(worker);
+            break;
+          case "unable":
+            laneUnable(reply.message);
+            break;
+          case "page":
+            onImage(reply);
+            if (++done === pages) finish(() => resolve(true));
+            else ask(worker);
+            break;
+          case "failed":
+            finish(() => reject(new Error(reply.message)));
+            break;
+        }
+      });
+      worker.addEventListener("error", (event) => {
+        event.preventDefault();
+        if (over) return;
+        // A lane that never opened leaves its pages to the others; one that dies mid-page ends the work.
+        if (!opened) laneUnable(event.message || "the lane did not start");
+        else finish(() => reject(new Error(event.message || "a thumbnail lane stopped")));
+      });
+    }
+    if (workers.length === 0) return finish(() => resolve(false));
+    data.then(
+      (bytes) => {
+        if (over) return;
+        workers.forEach((worker, i) => {
+          const request: LaneRequest = {
+            kind: "open",
+            data: i < workers.length - 1 ? bytes.slice() : bytes,
+            settings,
+            urls,
+          };
+          worker.postMessage(request, [request.data.buffer]);
+        });
+      },
+      (error: unknown) => finish(() => reject(error)),
+    );
+  });
+}
