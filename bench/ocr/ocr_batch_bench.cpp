@@ -140,6 +140,11 @@ const ocr::Dictionary& dictionary() {
   return words;
 }
 
+// Text lines the plain reader found in the crops and how many of them it read: reading stops at
+// the first line that fits a rule.
+std::atomic<std::size_t> lines_found{0};
+std::atomic<std::size_t> lines_read{0};
+
 struct PlainReader {
   OrtSession* classifier;
   OrtSession* recogniser;
@@ -151,9 +156,12 @@ struct PlainReader {
     auto image = ocr::decode_image(*bytes);
     if (!image) return {};
     std::vector<Recognition> readings;
-    for (const ocr::Image& line : ocr::lines_to_read(*image)) {
+    const std::vector<ocr::Image> lines = ocr::lines_to_read(*image);
+    lines_found += lines.size();
+    for (const ocr::Image& line : lines) {
       const auto width = ocr::recognition_columns(line);
       if (!width) continue;
+      ++lines_read;
       auto cls_input = ocr::preprocess_for_recognition(line, ocr::kClassifierWidth, kHalf, kHalf);
       const Scores cls = run(classifier, cls_input, ocr::kClassifierWidth);
       const bool upside_down = ocr::is_upside_down(cls.data, cls.shape.size());
@@ -338,7 +346,15 @@ int main(int argc, char** argv) {
   // Loads every session (the engine's on its first batch) and checks that all read alike.
   std::cout << crops.size() << " crops; load average before warming up: " << load_average() << "\n";
   std::vector<std::vector<Recognition>> first;
-  for (auto& configuration : configurations) first.push_back(configuration.read_all(crops));
+  for (auto& configuration : configurations) {
+    lines_found = 0;
+    lines_read = 0;
+    first.push_back(configuration.read_all(crops));
+  }
+  if (lines_found > 0) {
+    std::cout << "the crops hold " << lines_found << " text line(s), of which " << lines_read
+              << " are read before a reading fits a rule\n";
+  }
   std::size_t read_differently = 0;
   for (std::size_t c = 1; c < configurations.size(); ++c) {
     std::size_t differ = 0;
