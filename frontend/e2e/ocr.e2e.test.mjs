@@ -149,6 +149,32 @@ describe("OCR", () => {
     assert.ok(slanted.largest < 48, JSON.stringify(slanted));
   });
 
+  it("crops made in one call over several documents keep the list's order and the pixels the page's thread drew", async () => {
+    const { page } = session;
+    await openDrawingSet(session);
+    await serveTestModule(page, "cropReference");
+    // Every sheet, in an order of its own with one sheet twice, so that the work is shared out among
+    // documents; the rectangles cut a slanted stroke, cross the page's edges and fill the number cell.
+    const order = [6, 2, 0, 5, 3, 1, 4, 2];
+    const cases = [
+      ["the number cell", NUMBER_REGION, 3],
+      ["a slanted stroke at an odd scale", { x: 0.1234, y: 0.2345, w: 0.3456, h: 0.1567 }, 1.7],
+      ["past the page's edges", { x: -0.05, y: 0.9, w: 0.2, h: 0.2 }, 3],
+    ];
+    for (const [name, region, scale] of cases) {
+      const { progress, results } = await page.evaluate(
+        async ([path, indices, rect, s]) =>
+          (await import("/__e2e/cropReference.js")).compareWithPageThread(path, indices, rect, s),
+        [setPath, order, region, scale],
+      );
+      assert.equal(progress, order.length, name);
+      for (const [i, result] of results.entries()) {
+        assert.deepEqual(result.size.slice(0, 2), result.size.slice(2), `${name}, crop ${i}`);
+        assert.equal(result.differing, 0, `${name}, crop ${i}: ${JSON.stringify(result)}`);
+      }
+    }
+  });
+
   it("the settings view: draw, test read, save and reopen; export and import through the dialogs", async () => {
     const { page, api } = session;
     await openDrawingSet(session);
