@@ -81,6 +81,22 @@ const PROBE = `
     if (now - last > 100) probe.busy.push([last, now]);
     last = now;
   }, 20);
+  // Frames more than 50 ms apart: the page's thread, or the drawing of the frame, held them up.
+  probe.frames = [];
+  let lastFrame = performance.now();
+  const frame = (now) => {
+    if (now - lastFrame > 50) probe.frames.push([lastFrame, now]);
+    lastFrame = now;
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  // Changes of the document, counted per frame: a rebuilt grid shows as many at once.
+  probe.mutations = [];
+  new MutationObserver((records) => probe.mutations.push([performance.now(), records.length])).observe(document.body, {
+    childList: true,
+    subtree: true,
+    attributes: true,
+  });
   addEventListener("click", () => probe.clicks.push(performance.now()), true);
   addEventListener("keydown", () => probe.keys.push(performance.now()), true);
   new MutationObserver((records) => {
@@ -118,6 +134,23 @@ function probeReport(probe, from, toast) {
       `  ${name}: ${c.count} call(s), ${c.ms.toFixed(0)} ms in all, from ${c.first.toFixed(0)} ms to ${c.last.toFixed(0)} ms`,
     );
   }
+  // The page's own marks of its steps, and the frames and document changes between them.
+  for (const mark of probe.marks ?? []) {
+    if (mark.t >= from && mark.t <= end) lines.push(`  mark "${mark.name}" at ${(mark.t - from).toFixed(0)} ms`);
+  }
+  const late = (probe.frames ?? []).filter(([, to]) => to > from && to <= end + 100);
+  lines.push(
+    `  frames held up over 50 ms: ${late.length}, ${late.reduce((sum, [at, to]) => sum + to - at, 0).toFixed(0)} ms; ${late
+      .map(([at, to]) => `${(at - from).toFixed(0)}-${(to - from).toFixed(0)}`)
+      .join(", ")}`,
+  );
+  const changes = (probe.mutations ?? []).filter(([t]) => t >= from && t <= end);
+  const biggest = [...changes].sort((a, b) => b[1] - a[1]).slice(0, 5);
+  lines.push(
+    `  document changes: ${changes.reduce((sum, [, n]) => sum + n, 0)} in ${changes.length} batches; largest at ${biggest
+      .map(([t, n]) => `${(t - from).toFixed(0)} ms (${n})`)
+      .join(", ")}`,
+  );
   return { lines, totalMs: end - from, calls: Object.fromEntries(calls) };
 }
 
@@ -179,7 +212,9 @@ try {
     await view.toastShown("上書き保存しました", 600_000);
     result.saveMs = Date.now() - saveStart;
     console.log(`overwrite: ${(result.saveMs / 1000).toFixed(1)} s`);
-    const afterSave = await view.run("return window.__benchProbe");
+    const afterSave = await view.run(
+      "return { ...window.__benchProbe, marks: performance.getEntriesByType('mark').map((m) => ({ name: m.name, t: m.startTime })) }",
+    );
     const saveSplit = probeReport(afterSave, afterSave.keys.at(-1), "上書き保存しました");
     result.saveInPageMs = saveSplit.totalMs;
     result.overwritePdfMs = saveSplit.calls.overwrite_pdf?.ms;

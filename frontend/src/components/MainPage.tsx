@@ -209,9 +209,8 @@ export default function MainPage() {
     if (!isFeedbackDismissed()) setIsFeedbackOpen(true);
   }, []);
 
-  // A save gives every entry a new id made of the file's path and the entry's new position, so the
-  // ids of an overwritten file come back for other sheets: renders and the selection kept under
-  // them would show or act on the wrong page.
+  // After a save the list is the written file: the renders made from the file before and the
+  // selection go with the old list, as they go when a file is opened.
   const resetPagesAfterSave = useCallback(
     (list: PageEntry[]) => {
       clearHiRes();

@@ -94,11 +94,12 @@ describe("overwrite", () => {
     expect(mocked.overwritePdf).toHaveBeenCalledWith(MAIN, sourcesAfterEdit);
     expect(mocked.refreshPdfCache).toHaveBeenCalledWith(MAIN, MAIN);
     expect(mocked.encryptPdf).not.toHaveBeenCalled();
+    // Each entry stays the same sheet under its id, so the grid keeps its cards.
     const list = result.current.history.state;
     expect(list.map((page) => [page.id, page.pageIndex, page.rotation, page.thumbnailUrl])).toEqual([
-      [`${MAIN}-0`, 0, 0, "thumb2@90"],
-      [`${MAIN}-1`, 1, 0, "thumb0"],
-      [`${MAIN}-2`, 2, 0, "thumb1"],
+      [`${MAIN}-2`, 0, 0, "thumb2@90"],
+      [`${MAIN}-0`, 1, 0, "thumb0"],
+      [`${MAIN}-1`, 2, 0, "thumb1"],
     ]);
     // The turned page is landscape now, as a reload of the file reports it.
     expect([list[0]?.pageWidth, list[0]?.pageHeight]).toEqual([842, 595]);
@@ -225,10 +226,10 @@ describe("save as", () => {
     expect(mocked.refreshPdfCache).toHaveBeenCalledWith(MAIN, "/out/new set.pdf");
     expect(result.current.mainFilePath).toBe("/out/new set.pdf");
     expect(result.current.mainFileName).toBe("new set.pdf");
-    expect(result.current.history.state.map((page) => [page.id, page.sourceFileName])).toEqual([
-      ["/out/new set.pdf-0", "new set.pdf"],
-      ["/out/new set.pdf-1", "new set.pdf"],
-      ["/out/new set.pdf-2", "new set.pdf"],
+    expect(result.current.history.state.map((page) => [page.id, page.sourceFile, page.sourceFileName])).toEqual([
+      [`${MAIN}-2`, "/out/new set.pdf", "new set.pdf"],
+      [`${MAIN}-0`, "/out/new set.pdf", "new set.pdf"],
+      [`${MAIN}-1`, "/out/new set.pdf", "new set.pdf"],
     ]);
     expect(toast.success).toHaveBeenCalledWith("new set.pdf として保存しました");
     expect(onSaveSuccess).toHaveBeenCalledOnce();

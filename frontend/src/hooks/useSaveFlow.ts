@@ -67,9 +67,11 @@ interface AfterWriteFailure {
 /**
  * The page list becomes the written file, entry i as its page i, with the rotation drawn into the
  * thumbnail and the size turned with it (the written page carries the rotation, and a reload reports
- * it turned); a save as moves the open file to the new path; the history is emptied. After a failed
- * cache refresh or encryption the page stays unsaved and says why. A thumbnail that cannot be turned
- * keeps its old image rather than failing the save.
+ * it turned); a save as moves the open file to the new path; the history is emptied. Each entry
+ * keeps its id: it is still the same sheet, so the grid keeps its card and image, where new ids
+ * would rebuild every card of the set. After a failed cache refresh or encryption the page stays
+ * unsaved and says why. A thumbnail that cannot be turned keeps its old image rather than failing
+ * the save.
  */
 async function rebuildPagesAfterSave(o: SaveFlowOptions, job: SaveJob, failure: AfterWriteFailure | null) {
   const list = await Promise.all(
@@ -80,7 +82,6 @@ async function rebuildPagesAfterSave(o: SaveFlowOptions, job: SaveJob, failure: 
       const thumbnailUrl = await bakeRotation(shown, angle).catch(() => shown);
       return {
         ...page,
-        id: `${job.targetPath}-${i}`,
         sourceFile: job.targetPath,
         sourceFileName: job.savedName,
         pageIndex: i,
@@ -91,6 +92,7 @@ async function rebuildPagesAfterSave(o: SaveFlowOptions, job: SaveJob, failure: 
       };
     }),
   );
+  performance.mark("save: list rebuilt");
   if (job.mode === "saveAs") {
     o.setMainFilePath(job.targetPath);
     o.setMainFileName(job.savedName);
@@ -132,6 +134,7 @@ export function useSaveFlow(options: SaveFlowOptions) {
       const o = latest.current;
       try {
         await job.write();
+        performance.mark("save: written");
       } catch (error) {
         toast.error(toErrorMessage(error, "保存に失敗"));
         finish();
@@ -142,6 +145,7 @@ export function useSaveFlow(options: SaveFlowOptions) {
       let failure: AfterWriteFailure | null = null;
       try {
         await refreshPdfCache(job.oldPath, job.targetPath);
+        performance.mark("save: cache refreshed");
       } catch (error) {
         failure = { error, unprotected: password !== null };
       }
