@@ -236,6 +236,14 @@ describe("OCR", () => {
     const imported = join(folder, "imported.json");
     writeFileSync(imported, JSON.stringify({ ...written, sort_rules: [sortRule("Z", "取り込み済み")] }));
     await api("/test/dialog", imported);
+    // The two toasts stacked can cover the tab's buttons, and a toast under the pointer stays until
+    // the pointer leaves it: move away and let them go before the next click.
+    await page.mouse.move(0, 0);
+    await eventually(
+      () => page.locator("[data-sonner-toast]").count(),
+      (count) => count === 0,
+      15_000,
+    );
     await page.getByRole("button", { name: "インポート" }).click();
     await page.getByText("設定をインポートしました").waitFor();
     await page.getByRole("tab", { name: "ソート・OCR" }).click();
