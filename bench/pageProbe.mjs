@@ -40,3 +40,36 @@ export const SHOWN_SINCE_INPUT = `
 /** Runs a probe body in a playwright page. */
 export const inPage = (page, body, args = []) =>
   page.evaluate(([body, args]) => new Function("args", `return (async () => {${body}})();`)(args), [body, args]);
+
+/**
+ * Counts the components React renders, through the hook React's developer tools attach by (run
+ * before the page's scripts): after each commit it walks the parts of the tree that were rendered
+ * again and counts the components among them that ran. `window.__renders` reads and resets it.
+ */
+export const RENDER_COUNTER = `(() => {
+  // Function, class, forwardRef and simple memo components; a memo wrapper's inner one is its child.
+  const components = new Set([0, 1, 11, 15]);
+  const performedWork = 1;
+  let rendered = 0;
+  const walk = (fiber) => {
+    // A subtree React skipped keeps the children of the commit before.
+    if (fiber.alternate !== null && fiber.child === fiber.alternate.child) return;
+    for (let child = fiber.child; child !== null; child = child.sibling) {
+      if (components.has(child.tag) && (child.alternate === null || (child.flags & performedWork) !== 0)) rendered++;
+      walk(child);
+    }
+  };
+  window.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
+    supportsFiber: true,
+    renderers: new Map(),
+    inject: () => 1,
+    checkDCE() {},
+    onScheduleFiberRoot() {},
+    onCommitFiberUnmount() {},
+    onPostCommitFiberRoot() {},
+    onCommitFiberRoot(_id, root) {
+      walk(root.current);
+    },
+  };
+  window.__renders = { count: () => rendered, reset: () => void (rendered = 0) };
+})();`;

@@ -2,8 +2,9 @@
 // from the input's own time stamp to the frame that shows the answer, for a click on a card (its
 // selection ring), a double click on a caption (the edit field), a view switch (the other view's
 // images in view painted) and back, a zoom step, and the toolbar's close button (the unsaved-changes
-// dialog). With MERVANE_BENCH_PROFILE=1 the page's thread is profiled over the interactions and the
-// functions that took most of it are listed. MERVANE_PAGE names a `dist` folder of another build of
+// dialog); and how many of the page's components rendered for the click. With
+// MERVANE_BENCH_PROFILE=1 the page's thread is profiled over the interactions and the functions that
+// took most of it are listed. MERVANE_PAGE names a `dist` folder of another build of
 // the page, served in place of the embedded one; with MERVANE_PAGE_BEFORE naming a second one, each
 // run measures both pages, one after the other, the first in turn.
 //
@@ -11,7 +12,7 @@
 import { loadavg } from "node:os";
 import { basename } from "node:path";
 import { acceptTerms, openSession } from "../frontend/e2e/harness.mjs";
-import { INSTALL_PROBE, SHOWN_SINCE_INPUT, inPage } from "./pageProbe.mjs";
+import { INSTALL_PROBE, RENDER_COUNTER, SHOWN_SINCE_INPUT, inPage } from "./pageProbe.mjs";
 import { a1Set } from "./benchSets.mjs";
 import { servePage } from "./servePage.mjs";
 
@@ -25,6 +26,14 @@ const load = () =>
     .join(" ");
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const LIMIT = 120_000;
+/** Resets the render count once a tenth of a second has passed without a commit. */
+const SETTLED = async () => {
+  for (let before = -1; window.__renders.count() !== before;) {
+    before = window.__renders.count();
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  window.__renders.reset();
+};
 
 const pages = [["this page", process.env.MERVANE_PAGE]];
 if (process.env.MERVANE_PAGE_BEFORE) pages.unshift(["before", process.env.MERVANE_PAGE_BEFORE]);
@@ -33,13 +42,14 @@ const times = {};
 async function measure(label, dist) {
   const session = await openSession({ browser: { viewport: { width: 1600, height: 1000 } } });
   const { page } = session;
-  const note = (what, ms) => {
+  const note = (what, ms, unit = "ms") => {
     ((times[label] ??= {})[what] ??= []).push(ms);
-    console.log(`${label}: ${what}: ${ms.toFixed(0)} ms`);
+    console.log(`${label}: ${what}: ${ms.toFixed(0)} ${unit}`);
   };
   const shown = (selector, images = false) => inPage(page, SHOWN_SINCE_INPUT, [selector, images, LIMIT]);
   try {
     if (dist) await servePage(page, dist);
+    await page.addInitScript(RENDER_COUNTER);
     await session.open();
     await acceptTerms(page);
     console.log(`load average before the load: ${load()}`);
@@ -60,8 +70,11 @@ async function measure(label, dist) {
     for (let round = 0; round < rounds; round++) {
       const target = card(round % 2 === 0 ? 3 : 10);
       const id = await target.getAttribute("data-page-id");
+      // The count starts once the commits of the round before (the undo) are done.
+      await page.evaluate(SETTLED);
       await target.locator("img").click();
       note("click to selection ring", await shown(`[data-page-id="${id}"][data-selected]`));
+      note("components rendered for the click", await page.evaluate(() => window.__renders.count()), "");
 
       await target.getByText(/^未読み取り$|^📌/).dblclick();
       note("double click to edit field", await shown("[data-page-id] input"));
@@ -120,6 +133,7 @@ for (let run = 0; run < runs; run++) {
 console.log(`${sheets} sheets, ${rounds} rounds, ${runs} runs, load average at the end ${load()}; medians (longest):`);
 for (const [label, byWhat] of Object.entries(times)) {
   for (const [what, values] of Object.entries(byWhat)) {
-    console.log(`  ${label}: ${what}: ${median(values).toFixed(0)} ms (${Math.max(...values).toFixed(0)} ms)`);
+    const unit = what.startsWith("components") ? "" : " ms";
+    console.log(`  ${label}: ${what}: ${median(values).toFixed(0)}${unit} (${Math.max(...values).toFixed(0)}${unit})`);
   }
 }

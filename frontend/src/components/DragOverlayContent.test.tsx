@@ -1,5 +1,6 @@
 import { render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
+import { selectPages } from "../lib/workAreaStore";
 import { makePages } from "../test/pages";
 import type { ViewMode } from "../types/page";
 import { DragOverlayContent } from "./DragOverlayContent";
@@ -8,10 +9,10 @@ const pages = makePages(4).map((page, i) => ({ ...page, drawingNumber: i === 0 ?
 const side = makePages(2, "/d/extra.pdf").map((page) => ({ ...page, id: `add-${page.id}` }));
 
 function overlay(activeId: string, viewMode: ViewMode, selected: string[] = [], selectedSide: string[] = []) {
+  selectPages(new Set(selected));
   render(
     <DragOverlayContent
       activeId={activeId}
-      selectedPageIds={new Set(selected)}
       pages={pages}
       additionalPages={side}
       zoomLevel={1.2}

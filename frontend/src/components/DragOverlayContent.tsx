@@ -4,13 +4,13 @@ import { GripVertical } from "lucide-react";
 import { isSidePanelDragId, SIDE_PANEL_ITEM_PREFIX } from "../lib/pageDragAndDrop";
 import { pageAspectRatio } from "../lib/pageEntry";
 import { thumbnailOf } from "../lib/thumbnailStore";
+import { useWorkArea } from "../lib/workAreaStore";
 import { gridColumnWidth } from "../lib/zoom";
 import type { PageEntry, ViewMode } from "../types/page";
 import { RotatedImage } from "./RotatedImage";
 
 interface DragOverlayContentProps {
   activeId: string;
-  selectedPageIds: ReadonlySet<string>;
   pages: readonly PageEntry[];
   additionalPages: readonly PageEntry[];
   zoomLevel: number;
@@ -20,13 +20,13 @@ interface DragOverlayContentProps {
 
 export function DragOverlayContent({
   activeId,
-  selectedPageIds,
   pages,
   additionalPages,
   zoomLevel,
   viewMode,
   selectedSidePanelIds,
 }: DragOverlayContentProps) {
+  const selectedPageIds = useWorkArea((state) => state.selectedPageIds);
   const fromPanel = isSidePanelDragId(activeId);
   const entryId = fromPanel ? activeId.slice(SIDE_PANEL_ITEM_PREFIX.length) : activeId;
   const entry = (fromPanel ? additionalPages : pages).find((page) => page.id === entryId);

@@ -17,9 +17,7 @@ interface GroupSectionProps {
   onToggle: (ruleIndex: number | null) => void;
   rows: readonly PageEntry[];
   firstPosition: number;
-  selectedPageIds: ReadonlySet<string>;
   focusedId: string | null;
-  editingPageId: string | null;
   mainFilePath: string | null;
   config: AppConfig | null;
   pageRuleMap: ReadonlyMap<string, number | null>;
@@ -58,10 +56,8 @@ export function GroupSection({ group, isOpen, onToggle, rows, firstPosition, ...
               <SortableRow
                 page={page}
                 sequenceNumber={firstPosition + offset + 1}
-                isSelected={row.selectedPageIds.has(page.id)}
                 isFocused={row.focusedId === page.id}
                 isAdded={isAddedPage(page, row.mainFilePath)}
-                isEditing={row.editingPageId === page.id}
                 ruleLabel={matchedRuleLabel(page.id, row.pageRuleMap, row.config)}
                 onRowClick={row.onRowClick}
                 onStartEdit={row.onStartEdit}

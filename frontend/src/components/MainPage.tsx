@@ -1,18 +1,37 @@
-// The one screen: owns the page list with its history, the selections, the view state and the
-// confirmations, and composes the frame and work-area components around them.
-import { useCallback, useEffect, useInsertionEffect, useMemo, useRef, useState } from "react";
+// The one screen: owns the page list with its history and the opened files, and composes the frame
+// and work-area components around them. The selection, the view, the dialogs and the OCR run's
+// status live in the work area's store, where the components that show them read them.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useState } from "react";
 import { keepThumbnailsOf } from "../lib/canvasImages";
 import { extractSelectedPages } from "../lib/extractSelectedPages";
 import { isFeedbackDismissed } from "../lib/feedback";
 import { destroyWindow } from "../lib/shell";
 import { readTermsAccepted, storeTermsAcceptance } from "../lib/terms";
-import { pageMenuGroups } from "../lib/pageMenu";
+import { clearHiRes } from "../lib/hiResStore";
+import type { PageMenuActions } from "../lib/pageMenu";
 import { hasUnsavedChanges } from "../lib/unsavedChanges";
 import { getVisiblePages } from "../lib/visiblePages";
-import { clampZoom } from "../lib/zoom";
+import {
+  applyViewDefaults,
+  deselectAll,
+  resetOcrStatus,
+  resetSelection,
+  setActiveTab,
+  setClosePdfConfirmOpen,
+  setFeedbackOpen,
+  setQuickLookOpen,
+  setQuitConfirmOpen,
+  setSearchQuery,
+  setSelectionFocus,
+  setShownZoom,
+  setSidePanelQuickLookIndex,
+  setSidePanelQuickLookOpen,
+  toggleSettings,
+  toggleViewMode,
+  useWorkArea,
+} from "../lib/workAreaStore";
 import { useGlobalErrorLogging } from "../hooks/useGlobalErrorLogging";
 import { useGrouping } from "../hooks/useGrouping";
-import { useHiResCache } from "../hooks/useHiResCache";
 import { useKeyboardShortcuts } from "../hooks/useKeyboardShortcuts";
 import { useOcrRunner } from "../hooks/useOcrRunner";
 import { usePageEditLock } from "../hooks/usePageEditLock";
@@ -27,20 +46,19 @@ import { useSpaceKey } from "../hooks/useSpaceKey";
 import { useTelemetry } from "../hooks/useTelemetry";
 import { useUpdateCheck } from "../hooks/useUpdateCheck";
 import { useWindowCloseGuard } from "../hooks/useWindowCloseGuard";
-import type { ClickModifiers, PageEntry, SelectionFocus, ViewMode } from "../types/page";
-import type { PageViewHandlers } from "../types/views";
+import type { ClickModifiers, PageEntry } from "../types/page";
 import { BusyOverlay } from "./BusyOverlay";
 import { ConfirmDialog } from "./ConfirmDialog";
-import { ContextMenu } from "./ContextMenu";
 import { DisclaimerDialog } from "./DisclaimerDialog";
 import { FeedbackDialog } from "./FeedbackDialog";
 import { GroupingDialog } from "./GroupingDialog";
 import { OcrProgressOverlay } from "./OcrProgressOverlay";
+import { PageMenu } from "./PageMenu";
+import { PagePreviews } from "./PagePreviews";
 import { PageWorkArea } from "./PageWorkArea";
 import { PasswordPromptDialog } from "./PasswordPromptDialog";
-import { QuickLook, type NavigateDirection } from "./QuickLook";
 import { SetPasswordDialog } from "./SetPasswordDialog";
-import { SettingsView, type SettingsTab } from "./SettingsView";
+import { SettingsView } from "./SettingsView";
 import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
 import { Toolbar } from "./Toolbar";
@@ -48,14 +66,30 @@ import { UpdateBanner } from "./UpdateBanner";
 
 const UNSAVED_TITLE = "Mervane: 未保存の変更";
 
+const focusSidePanel = () => setSelectionFocus("side");
+const openQuitConfirm = () => setQuitConfirmOpen(true);
+
+/** Handed to the save flow: the feedback invitation after a successful save. */
+const showFeedbackInvitation = () => {
+  if (!isFeedbackDismissed()) setFeedbackOpen(true);
+};
+
 export default function MainPage() {
   // Page frame: usage data is flushed first thing on mount.
   const { trackUserEdit, trackFeature, trackOcrBatch } = useTelemetry();
   const [termsAccepted, setTermsAccepted] = useState(readTermsAccepted);
-  const [isFeedbackOpen, setIsFeedbackOpen] = useState(false);
-
-  // State units read by the work area's views, toolbar, status bar, side panel and overlays,
-  // which are composed into the slots below.
+  // The work area's own state lives in its store; the page reads only what it composes with.
+  const searchQuery = useWorkArea((state) => state.searchQuery);
+  const isSettingsOpen = useWorkArea((state) => state.isSettingsOpen);
+  const activeTab = useWorkArea((state) => state.activeTab);
+  const isQuitConfirmOpen = useWorkArea((state) => state.isQuitConfirmOpen);
+  const isClosePdfConfirmOpen = useWorkArea((state) => state.isClosePdfConfirmOpen);
+  const isFeedbackOpen = useWorkArea((state) => state.isFeedbackOpen);
+  const isOcrRunning = useWorkArea((state) => state.ocrStatus === "running");
+  // For Space, which opens and closes the previews.
+  const isQuickLookOpen = useWorkArea((state) => state.isQuickLookOpen);
+  const isSidePanelQuickLookOpen = useWorkArea((state) => state.isSidePanelQuickLookOpen);
+  const selectionFocus = useWorkArea((state) => state.selectionFocus);
 
   // Page model.
   const history = usePageHistory<PageEntry>([]);
@@ -63,52 +97,26 @@ export default function MainPage() {
   // Every change of the list goes through `edits`, which refuse while a full OCR run reads the pages.
   const edits = usePageEditLock(history);
   const selection = usePageSelection(pages, edits.set, trackUserEdit);
-  const operations = usePageOperations(
-    pages,
-    edits.set,
-    selection.selectedPageIds,
-    selection.setSelectedPageIds,
-    trackFeature,
-  );
-
-  // View state.
-  const [viewMode, setViewMode] = useState<ViewMode>("grid");
-  const [gridZoom, setGridZoom] = useState(1);
-  const [tableZoom, setTableZoom] = useState(1);
-  const [searchQuery, setSearchQuery] = useState("");
+  const operations = usePageOperations(pages, edits.set, trackFeature);
   const grouping = useGrouping(operations.handleAutoSort);
-  const [isSettingsOpen, setIsSettingsOpen] = useState(false);
-  const [activeTab, setActiveTab] = useState<SettingsTab>("sort-ocr");
-  const [isQuickLookOpen, setIsQuickLookOpen] = useState(false);
-  const [isSidePanelQuickLookOpen, setIsSidePanelQuickLookOpen] = useState(false);
-  const [sidePanelQuickLookIndex, setSidePanelQuickLookIndex] = useState(0);
-  const [isQuitConfirmOpen, setIsQuitConfirmOpen] = useState(false);
-  const [isClosePdfConfirmOpen, setIsClosePdfConfirmOpen] = useState(false);
-  // The main preview shows the first selected page. Once nothing is selected (Escape deselects
-  // before the preview's own key listener runs, an undo takes the page away) it is closed, or the
-  // next click on a card would bring it back.
-  if (isQuickLookOpen && selection.firstSelectedId === null) setIsQuickLookOpen(false);
 
-  // The opened files. Closing them calls back here to reset what belongs to the page.
-  const clearHiResRef = useRef<() => void>(() => {});
-  const { resetSelection } = selection;
   // Settings, as last loaded, saved or imported, and the rule-derived collections of the list.
   const sortConfig = useSortConfig(pages);
   const { config, resetConfig, showUnclassifiedOnly, setShowUnclassifiedOnly, unclassifiedIds, pageRuleMap } =
     sortConfig;
+  // The opened files. Closing them calls back here to reset what belongs to the page.
   const onCloseCleanup = useCallback(() => {
     resetSelection();
     resetConfig();
-    clearHiResRef.current();
-    setIsClosePdfConfirmOpen(false);
-  }, [resetSelection, resetConfig]);
+    clearHiRes();
+    setClosePdfConfirmOpen(false);
+  }, [resetConfig]);
   // A new main file, or none, has unread pages: the OCR state of the one before goes with it.
-  const resetOcrStatusRef = useRef<() => void>(() => {});
   const { reset: resetPages } = edits;
   const resetPagesForFile = useCallback(
     (list: PageEntry[]) => {
       resetPages(list);
-      resetOcrStatusRef.current();
+      resetOcrStatus();
     },
     [resetPages],
   );
@@ -116,20 +124,7 @@ export default function MainPage() {
   const unsavedChanges = hasUnsavedChanges(pdf.mainFilePath, history.pastLength, pdf.savedPastLength);
 
   // Side panel (its list comes from the additional PDF).
-  const [selectionFocus, setSelectionFocus] = useState<SelectionFocus>("main");
-  const focusSide = useCallback(() => setSelectionFocus("side"), []);
-  const sideSelection = useSidePanelSelection(pdf.additionalPages, focusSide);
-
-  // The page the open preview shows gets high-resolution renders around it.
-  const previewPageId = isQuickLookOpen
-    ? selection.firstSelectedId
-    : isSidePanelQuickLookOpen
-      ? (pdf.additionalPages[sidePanelQuickLookIndex]?.id ?? null)
-      : null;
-  const { getHiResUrl, clearHiRes } = useHiResCache(pages, pdf.additionalPages, previewPageId);
-  useInsertionEffect(() => {
-    clearHiResRef.current = clearHiRes;
-  }, [clearHiRes]);
+  const sideSelection = useSidePanelSelection(pdf.additionalPages, focusSidePanel);
 
   const ocr = useOcrRunner({
     pages,
@@ -140,19 +135,11 @@ export default function MainPage() {
     onOcrComplete: config?.auto_sort_after_ocr !== false ? operations.handleAutoSort : undefined,
     onRunningChange: edits.lock,
   });
-  const isOcrRunning = ocr.ocrStatus === "running";
-  const { resetOcrStatus } = ocr;
-  useInsertionEffect(() => {
-    resetOcrStatusRef.current = resetOcrStatus;
-  }, [resetOcrStatus]);
 
-  // Only the first settings of a run choose the view; a later import leaves it alone.
-  const [viewDefaultsApplied, setViewDefaultsApplied] = useState(false);
-  if (config !== null && !viewDefaultsApplied) {
-    setViewDefaultsApplied(true);
-    if (config.default_view_mode === "table") setViewMode("table");
-    if (typeof config.default_zoom_level === "number") setGridZoom(config.default_zoom_level);
-  }
+  // Only the first settings of a run choose the view, before the page area is painted.
+  useLayoutEffect(() => {
+    if (config !== null) applyViewDefaults(config);
+  }, [config]);
 
   // Thumbnails that no list can show any more (the record was reset, the side panel replaced) go.
   const { record } = history;
@@ -165,49 +152,27 @@ export default function MainPage() {
     () => getVisiblePages(pages, { showUnclassifiedOnly, unclassifiedIds, searchQuery, pageRuleMap, config }),
     [pages, showUnclassifiedOnly, unclassifiedIds, searchQuery, pageRuleMap, config],
   );
-  const zoom = viewMode === "grid" ? gridZoom : tableZoom;
-  const setZoom = (value: number) => (viewMode === "grid" ? setGridZoom : setTableZoom)(clampZoom(value));
 
-  // What the views report about the pages.
-  const { handleSelectPage, setSelectedPageIds, setEditingPageId } = selection;
-  const viewHandlers: PageViewHandlers = {
-    onSelectPage: useCallback(
-      (id: string, modifiers: ClickModifiers) => {
-        setSelectionFocus("main");
-        handleSelectPage(id, modifiers);
-      },
-      [handleSelectPage],
-    ),
-    onOpenPreview: useCallback(
-      (id: string) => {
-        setSelectedPageIds(new Set([id]));
-        setIsQuickLookOpen(true);
-      },
-      [setSelectedPageIds],
-    ),
-    onContextMenu: selection.handleContextMenu,
-    onDeselectAll: selection.handleDeselectAll,
-    onStartEdit: setEditingPageId,
-    onUpdateDrawingNumber: selection.handleUpdateDrawingNumber,
-    onRotatePage: operations.handleRotatePage,
-    onZoomChange: setZoom,
-  };
+  // A click on a card or row of the main list takes the selection's focus there.
+  const { handleSelectPage } = selection;
+  const onSelectPage = useCallback(
+    (id: string, modifiers: ClickModifiers) => {
+      setSelectionFocus("main");
+      handleSelectPage(id, modifiers);
+    },
+    [handleSelectPage],
+  );
 
   // Until the settings arrive the check counts as allowed, so the delay runs from the start.
   const update = useUpdateCheck(config?.check_updates !== false);
 
   useGlobalErrorLogging();
-  useWindowCloseGuard(unsavedChanges, () => setIsQuitConfirmOpen(true));
+  useWindowCloseGuard(unsavedChanges, openQuitConfirm);
 
   const acceptTerms = (consent: boolean) => {
     storeTermsAcceptance(consent);
     setTermsAccepted(true);
   };
-
-  /** Handed to the save flow: the feedback invitation after a successful save. */
-  const showFeedbackInvitation = useCallback(() => {
-    if (!isFeedbackDismissed()) setIsFeedbackOpen(true);
-  }, []);
 
   // After a save the list is the written file: the renders made from the file before and the
   // selection go with the old list, as they go when a file is opened.
@@ -217,7 +182,7 @@ export default function MainPage() {
       resetSelection();
       resetPages(list);
     },
-    [clearHiRes, resetSelection, resetPages],
+    [resetPages],
   );
   const save = useSaveFlow({
     mainFilePath: pdf.mainFilePath,
@@ -245,15 +210,15 @@ export default function MainPage() {
     onDelete: unlessOcrRuns(operations.handleDeletePages),
     onDuplicate: unlessOcrRuns(operations.handleDuplicatePage),
     onSelectAll: selection.handleSelectAll,
-    onDeselect: selection.handleDeselectAll,
+    onDeselect: deselectAll,
     onMoveFirst: unlessOcrRuns(operations.handleMoveFirst),
     onMoveLast: unlessOcrRuns(operations.handleMoveLast),
   });
   useSpaceKey({
     isQuickLookOpen,
-    setIsQuickLookOpen,
+    setIsQuickLookOpen: setQuickLookOpen,
     isSidePanelQuickLookOpen,
-    setIsSidePanelQuickLookOpen,
+    setIsSidePanelQuickLookOpen: setSidePanelQuickLookOpen,
     setSidePanelQuickLookIndex,
     selectionFocus,
     isSidePanelOpen: pdf.isSidePanelOpen,
@@ -262,37 +227,23 @@ export default function MainPage() {
     handleQuickLook: selection.handleQuickLook,
   });
 
-  // The previews and the page's context menu.
-  const openQuickLook = () => {
-    if (selection.handleQuickLook()) setIsQuickLookOpen(true);
-  };
+  // The page's context menu.
   const { handleOpenFile, setIsSidePanelOpen } = pdf;
   const openFile = useCallback(() => void handleOpenFile(), [handleOpenFile]);
   const closeSidePanel = useCallback(() => setIsSidePanelOpen(false), [setIsSidePanelOpen]);
-  const quickLookIndex = pages.findIndex((page) => page.id === selection.firstSelectedId);
-  const stepSidePanelQuickLook = (direction: NavigateDirection) =>
-    setSidePanelQuickLookIndex((index) =>
-      Math.max(0, Math.min(pdf.additionalPages.length - 1, index + (direction === "prev" ? -1 : 1))),
-    );
-  const menuGroups = pageMenuGroups(
-    {
-      openQuickLook,
-      editDrawingNumber: selection.handleEditDrawingNumber,
-      rotateSelected: operations.rotateSelectedPages,
-      duplicate: operations.handleDuplicatePage,
-      deleteSelected: operations.handleDeletePages,
-      extractSelected: () =>
-        void extractSelectedPages(pages, selection.selectedPageIds, pdf.mainFileName, pdf.mainFilePath),
-      moveFirst: operations.handleMoveFirst,
-      moveLast: operations.handleMoveLast,
-      selectAll: selection.handleSelectAll,
+  const menuActions: PageMenuActions = {
+    openQuickLook: () => {
+      if (selection.handleQuickLook()) setQuickLookOpen(true);
     },
-    selection.selectedPageIds.size > 0,
-  );
-
-  const toggleSettings = () => {
-    if (!isSettingsOpen) setActiveTab("sort-ocr");
-    setIsSettingsOpen(!isSettingsOpen);
+    editDrawingNumber: selection.handleEditDrawingNumber,
+    rotateSelected: operations.rotateSelectedPages,
+    duplicate: operations.handleDuplicatePage,
+    deleteSelected: operations.handleDeletePages,
+    extractSelected: () =>
+      void extractSelectedPages(pages, useWorkArea.getState().selectedPageIds, pdf.mainFileName, pdf.mainFilePath),
+    moveFirst: operations.handleMoveFirst,
+    moveLast: operations.handleMoveLast,
+    selectAll: selection.handleSelectAll,
   };
 
   const closePdf = () => {
@@ -300,7 +251,7 @@ export default function MainPage() {
   };
 
   /** The toolbar's "閉じる": asks first when there are unsaved changes. */
-  const requestClosePdf = () => (unsavedChanges ? setIsClosePdfConfirmOpen(true) : closePdf());
+  const requestClosePdf = () => (unsavedChanges ? setClosePdfConfirmOpen(true) : closePdf());
 
   // A save in progress shows its own line on the busy overlay.
   const savingText =
@@ -351,16 +302,13 @@ export default function MainPage() {
             onOpenFile={() => void pdf.handleOpenFile()}
             onClosePdf={requestClosePdf}
             onAddPdf={() => void pdf.handleAddPdf()}
-            isOcrRunning={isOcrRunning}
             onRunOcr={() => void ocr.handleRunOcr()}
             onAutoSort={() => void operations.handleAutoSort()}
             showUnclassifiedOnly={showUnclassifiedOnly}
             onToggleUnclassified={() => setShowUnclassifiedOnly(!showUnclassifiedOnly)}
             unclassifiedCount={unclassifiedIds.size}
-            searchQuery={searchQuery}
             onSearchChange={setSearchQuery}
-            viewMode={viewMode}
-            onToggleViewMode={() => setViewMode((mode) => (mode === "grid" ? "table" : "grid"))}
+            onToggleViewMode={toggleViewMode}
             isGrouped={grouping.isGrouped}
             canGroup={pages.some((page) => page.drawingNumber !== null)}
             onToggleGrouping={grouping.handleToggleGrouping}
@@ -376,19 +324,14 @@ export default function MainPage() {
             pages={pages}
             setPages={edits.set}
             visiblePages={visiblePages}
-            viewMode={viewMode}
             isGrouped={grouping.isGrouped}
-            gridZoom={gridZoom}
-            onGridZoomChange={setGridZoom}
-            tableZoom={tableZoom}
-            onTableZoomChange={setTableZoom}
             config={config}
             onConfigSaved={sortConfig.setConfig}
             pageRuleMap={pageRuleMap}
             mainFilePath={pdf.mainFilePath}
-            selectedPageIds={selection.selectedPageIds}
-            editingPageId={selection.editingPageId}
-            {...viewHandlers}
+            onSelectPage={onSelectPage}
+            onUpdateDrawingNumber={selection.handleUpdateDrawingNumber}
+            onRotatePage={operations.handleRotatePage}
             onOpenFile={openFile}
             isSidePanelOpen={pdf.isSidePanelOpen}
             additionalPages={pdf.additionalPages}
@@ -399,42 +342,19 @@ export default function MainPage() {
           <StatusBar
             fileName={pdf.mainFileName}
             pageCount={pages.length}
-            ocrStatus={ocr.ocrStatus}
-            zoomLevel={zoom}
-            onZoomChange={setZoom}
+            onZoomChange={setShownZoom}
             loadProgress={pdf.loadProgress}
           />
           {isOcrRunning && <OcrProgressOverlay source={ocr.ocrProgress} />}
         </main>
       )}
-      <QuickLook
-        isOpen={isQuickLookOpen}
-        page={pages[quickLookIndex] ?? null}
-        onClose={() => setIsQuickLookOpen(false)}
+      <PagePreviews
+        pages={pages}
+        additionalPages={pdf.additionalPages}
         onNavigate={selection.handleQuickLookNavigate}
-        currentIndex={Math.max(0, quickLookIndex)}
-        totalPages={pages.length}
         onUpdateDrawingNumber={selection.handleUpdateDrawingNumber}
-        getHiResUrl={getHiResUrl}
       />
-      <QuickLook
-        isOpen={isSidePanelQuickLookOpen}
-        page={pdf.additionalPages[sidePanelQuickLookIndex] ?? null}
-        onClose={() => setIsSidePanelQuickLookOpen(false)}
-        onNavigate={stepSidePanelQuickLook}
-        currentIndex={sidePanelQuickLookIndex}
-        totalPages={pdf.additionalPages.length}
-        // Side-panel entries keep no drawing number.
-        onUpdateDrawingNumber={() => {}}
-        getHiResUrl={getHiResUrl}
-      />
-      <ContextMenu
-        isOpen={selection.contextMenu !== null}
-        x={selection.contextMenu?.x ?? 0}
-        y={selection.contextMenu?.y ?? 0}
-        onClose={() => selection.setContextMenu(null)}
-        groups={menuGroups}
-      />
+      <PageMenu actions={menuActions} />
       <PasswordPromptDialog
         open={pdf.passwordPrompt !== null}
         fileName={pdf.passwordPrompt?.fileName ?? ""}
@@ -448,7 +368,7 @@ export default function MainPage() {
         onGroupAsIs={grouping.handleGroupAsIs}
         onSortAndGroup={() => void grouping.handleSortAndGroup()}
       />
-      <FeedbackDialog open={isFeedbackOpen} onClose={() => setIsFeedbackOpen(false)} />
+      <FeedbackDialog open={isFeedbackOpen} onClose={() => setFeedbackOpen(false)} />
       <ConfirmDialog
         open={isQuitConfirmOpen}
         title={UNSAVED_TITLE}
@@ -457,7 +377,7 @@ export default function MainPage() {
         onConfirm={() => {
           destroyWindow().catch((error: unknown) => console.error("[quit]", error));
         }}
-        onCancel={() => setIsQuitConfirmOpen(false)}
+        onCancel={() => setQuitConfirmOpen(false)}
       />
       <ConfirmDialog
         open={isClosePdfConfirmOpen}
@@ -465,7 +385,7 @@ export default function MainPage() {
         description="未保存の作業データは破棄されます。PDFを閉じてよろしいですか？"
         confirmLabel="閉じる"
         onConfirm={closePdf}
-        onCancel={() => setIsClosePdfConfirmOpen(false)}
+        onCancel={() => setClosePdfConfirmOpen(false)}
       />
       <SetPasswordDialog
         open={save.pendingPasswordSet}

@@ -15,8 +15,6 @@ interface PageGridCardsProps extends Pick<
   /** Position of the first of these pages in the visible list. */
   firstPosition: number;
   zoomLevel: number;
-  selectedPageIds: ReadonlySet<string>;
-  editingPageId: string | null;
   mainFilePath: string | null;
   dragState: ViewDragState;
   children?: ReactNode;
@@ -26,8 +24,6 @@ export function PageGridCards({
   pages,
   firstPosition,
   zoomLevel,
-  selectedPageIds,
-  editingPageId,
   mainFilePath,
   dragState,
   children,
@@ -43,9 +39,7 @@ export function PageGridCards({
           key={page.id}
           page={page}
           sequenceNumber={firstPosition + offset + 1}
-          isSelected={selectedPageIds.has(page.id)}
           isAdded={isAddedPage(page, mainFilePath)}
-          isEditing={editingPageId === page.id}
           showInsertionMarker={dragState.insertionBeforeId === page.id}
           onSelect={handlers.onSelectPage}
           onDoubleClick={handlers.onOpenPreview}

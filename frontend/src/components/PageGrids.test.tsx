@@ -1,6 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
-import { describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { IDLE_DRAG_STATE, viewDragState } from "../lib/viewDragState";
+import { selectPages } from "../lib/workAreaStore";
 import { makeConfig } from "../test/config";
 import { makePages } from "../test/pages";
 import { GroupedGrid } from "./GroupedGrid";
@@ -10,12 +11,12 @@ const pages = makePages(4).map((page, i) => ({ ...page, drawingNumber: `D-${i}` 
 const ids = pages.map((page) => page.id);
 const pageRuleMap = new Map<string, number | null>(ids.map((id, i) => [id, i === 2 ? 1 : 0]));
 
+beforeEach(() => selectPages(new Set([ids[1] as string])));
+
 function gridProps(change: Partial<GridViewProps> = {}): GridViewProps {
   return {
     pages,
     zoomLevel: 1,
-    selectedPageIds: new Set([ids[1] as string]),
-    editingPageId: null,
     mainFilePath: "/d/set.pdf",
     dragState: IDLE_DRAG_STATE,
     onSelectPage: vi.fn(),

@@ -1,12 +1,22 @@
 // The row under the toolbar: the page area (start screen, grids or table), the side panel with its
-// resize handle, and the drag-and-drop area around both with the drag preview.
+// resize handle, and the drag-and-drop area around both with the drag preview. The view and its
+// zoom come from the work area; the cards read their own selection there.
 import { DndContext, DragOverlay, type AutoScrollOptions } from "@dnd-kit/core";
 import { useMemo } from "react";
 import { usePageDragAndDrop } from "../hooks/usePageDragAndDrop";
 import { useSidePanelWidth } from "../hooks/useSidePanelWidth";
 import { viewDragState } from "../lib/viewDragState";
+import {
+  deselectAll,
+  openContextMenu,
+  openPreviewOf,
+  setEditingPageId,
+  setGridZoom,
+  setTableZoom,
+  useWorkArea,
+} from "../lib/workAreaStore";
 import type { AppConfig } from "../types/config";
-import type { ClickModifiers, PageEntry, ViewMode } from "../types/page";
+import type { ClickModifiers, PageEntry } from "../types/page";
 import type { PageViewHandlers } from "../types/views";
 import { DragOverlayContent } from "./DragOverlayContent";
 import { EmptyDropZone } from "./EmptyDropZone";
@@ -25,23 +35,19 @@ const AUTO_SCROLL: AutoScrollOptions = {
   canScroll: (element) => element.closest("[data-side-panel]") === null,
 };
 
-interface PageWorkAreaProps extends Omit<PageViewHandlers, "onZoomChange"> {
+/** What acts on the list itself; the rest of what the views report goes to the work area. */
+type ListHandlers = Pick<PageViewHandlers, "onSelectPage" | "onUpdateDrawingNumber" | "onRotatePage">;
+
+interface PageWorkAreaProps extends ListHandlers {
   /** The whole main list and its history's `set`. */
   pages: PageEntry[];
   setPages: (list: PageEntry[]) => void;
   visiblePages: readonly PageEntry[];
-  viewMode: ViewMode;
   isGrouped: boolean;
-  gridZoom: number;
-  onGridZoomChange: (zoom: number) => void;
-  tableZoom: number;
-  onTableZoomChange: (zoom: number) => void;
   config: AppConfig | null;
   onConfigSaved: (config: AppConfig) => void;
   pageRuleMap: ReadonlyMap<string, number | null>;
   mainFilePath: string | null;
-  selectedPageIds: ReadonlySet<string>;
-  editingPageId: string | null;
   onOpenFile: () => void;
   isSidePanelOpen: boolean;
   additionalPages: PageEntry[];
@@ -51,8 +57,11 @@ interface PageWorkAreaProps extends Omit<PageViewHandlers, "onZoomChange"> {
 }
 
 export function PageWorkArea(props: PageWorkAreaProps) {
-  const { pages, visiblePages, viewMode, selectedPageIds, config } = props;
-  const dnd = usePageDragAndDrop(pages, props.setPages, selectedPageIds);
+  const { pages, visiblePages, config } = props;
+  const viewMode = useWorkArea((state) => state.viewMode);
+  const gridZoom = useWorkArea((state) => state.gridZoom);
+  const tableZoom = useWorkArea((state) => state.tableZoom);
+  const dnd = usePageDragAndDrop(pages, props.setPages);
   const { sidePanelWidth, isResizing, handleResizeStart } = useSidePanelWidth(config, props.onConfigSaved);
   const dragState = useMemo(
     () => viewDragState(pages, dnd.insertionIndex, dnd.isDraggingFromSidePanel, dnd.isDropAnimating),
@@ -61,19 +70,17 @@ export function PageWorkArea(props: PageWorkAreaProps) {
 
   const grid = {
     pages: visiblePages,
-    zoomLevel: props.gridZoom,
-    selectedPageIds,
-    editingPageId: props.editingPageId,
+    zoomLevel: gridZoom,
     mainFilePath: props.mainFilePath,
     dragState,
     onSelectPage: props.onSelectPage,
-    onOpenPreview: props.onOpenPreview,
-    onContextMenu: props.onContextMenu,
-    onDeselectAll: props.onDeselectAll,
-    onStartEdit: props.onStartEdit,
+    onOpenPreview: openPreviewOf,
+    onContextMenu: openContextMenu,
+    onDeselectAll: deselectAll,
+    onStartEdit: setEditingPageId,
     onUpdateDrawingNumber: props.onUpdateDrawingNumber,
     onRotatePage: props.onRotatePage,
-    onZoomChange: props.onGridZoomChange,
+    onZoomChange: setGridZoom,
   };
 
   let view;
@@ -82,19 +89,17 @@ export function PageWorkArea(props: PageWorkAreaProps) {
     view = (
       <TableView
         pages={visiblePages}
-        selectedPageIds={selectedPageIds}
-        editingPageId={props.editingPageId}
         config={config}
         pageRuleMap={props.pageRuleMap}
         isGrouped={props.isGrouped}
         mainFilePath={props.mainFilePath}
-        zoomLevel={props.tableZoom}
+        zoomLevel={tableZoom}
         dragState={dragState}
         onSelectPage={props.onSelectPage}
-        onStartEdit={props.onStartEdit}
+        onStartEdit={setEditingPageId}
         onUpdateDrawingNumber={props.onUpdateDrawingNumber}
         onRotatePage={props.onRotatePage}
-        onZoomChange={props.onTableZoomChange}
+        onZoomChange={setTableZoom}
       />
     );
   else if (props.isGrouped) view = <GroupedGrid {...grid} config={config} pageRuleMap={props.pageRuleMap} />;
@@ -128,10 +133,9 @@ export function PageWorkArea(props: PageWorkAreaProps) {
         {dnd.activeId !== null && (
           <DragOverlayContent
             activeId={dnd.activeId}
-            selectedPageIds={selectedPageIds}
             pages={pages}
             additionalPages={props.additionalPages}
-            zoomLevel={props.gridZoom}
+            zoomLevel={gridZoom}
             viewMode={viewMode}
             selectedSidePanelIds={props.selectedSidePanelIds}
           />

@@ -12,8 +12,6 @@ export interface GridViewProps extends PageViewHandlers {
   /** The visible list. */
   pages: readonly PageEntry[];
   zoomLevel: number;
-  selectedPageIds: ReadonlySet<string>;
-  editingPageId: string | null;
   mainFilePath: string | null;
   dragState: ViewDragState;
 }

@@ -1,27 +1,29 @@
-// One table row in a vertical sortable area; only its grip starts a drag.
+// One table row in a vertical sortable area; only its grip starts a drag. Its selection and edit are
+// read from the work area, so that a click renders the rows it changes.
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { memo, useMemo, type MouseEvent } from "react";
 import { cn } from "../lib/cn";
+import { useWorkArea } from "../lib/workAreaStore";
 import type { ClickModifiers } from "../types/page";
 import type { DragHandle } from "../types/views";
 import { PageTableRowCells, type PageTableRowCellsProps } from "./PageTableRowCells";
 
-interface SortableRowProps extends Omit<PageTableRowCellsProps, "dragHandle"> {
-  isSelected: boolean;
+interface SortableRowProps extends Omit<PageTableRowCellsProps, "dragHandle" | "isEditing"> {
   isFocused: boolean;
   onRowClick: (id: string, modifiers: ClickModifiers) => void;
   onStartEdit: (id: string) => void;
 }
 
 export const SortableRow = memo(function SortableRow({
-  isSelected,
   isFocused,
   onRowClick,
   onStartEdit,
   ...cells
 }: SortableRowProps) {
   const { id } = cells.page;
+  const isSelected = useWorkArea((state) => state.selectedPageIds.has(id));
+  const isEditing = useWorkArea((state) => state.editingPageId === id);
   const { setNodeRef, setActivatorNodeRef, attributes, listeners, transform, transition, isDragging } = useSortable({
     id,
   });
@@ -46,7 +48,7 @@ export const SortableRow = memo(function SortableRow({
         isDragging && "relative z-10 opacity-50",
       )}
     >
-      <PageTableRowCells {...cells} dragHandle={dragHandle} />
+      <PageTableRowCells {...cells} isEditing={isEditing} dragHandle={dragHandle} />
     </tr>
   );
 });

@@ -1,5 +1,6 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
+import { useWorkArea } from "../lib/workAreaStore";
 import type { OcrStatus } from "../types/ocr";
 import { StatusBar } from "./StatusBar";
 import { TooltipProvider } from "./ui/Tooltip";
@@ -11,16 +12,10 @@ function renderBar(
   loadProgress: { done: number; total: number } | null = null,
 ) {
   const onZoomChange = vi.fn();
+  useWorkArea.setState({ ocrStatus, viewMode: "grid", gridZoom: zoomLevel });
   render(
     <TooltipProvider>
-      <StatusBar
-        fileName={fileName}
-        pageCount={12}
-        ocrStatus={ocrStatus}
-        zoomLevel={zoomLevel}
-        onZoomChange={onZoomChange}
-        loadProgress={loadProgress}
-      />
+      <StatusBar fileName={fileName} pageCount={12} onZoomChange={onZoomChange} loadProgress={loadProgress} />
     </TooltipProvider>,
   );
   return onZoomChange;

@@ -1,6 +1,7 @@
 // The line under the page views: the open file, its page count and the OCR state on the left, the
-// zoom of the current view on the right.
+// zoom of the current view on the right. The OCR state and the zoom come from the work area.
 import { AlertCircle, CheckCircle2, FileText, Loader2, Minus, Plus, ZoomIn } from "lucide-react";
+import { shownZoom, useWorkArea } from "../lib/workAreaStore";
 import { canZoomIn, canZoomOut, stepZoom, zoomPercent } from "../lib/zoom";
 import { Button } from "./ui/Button";
 import type { OcrStatus } from "../types/ocr";
@@ -10,8 +11,6 @@ interface StatusBarProps {
   fileName: string | null;
   /** Pages of the whole main list. */
   pageCount: number;
-  ocrStatus: OcrStatus;
-  zoomLevel: number;
   onZoomChange: (zoom: number) => void;
   /** Pages rendered so far of a file whose images are still coming. */
   loadProgress?: { done: number; total: number } | null;
@@ -45,7 +44,9 @@ function OcrState({ status }: { status: OcrStatus }) {
   }
 }
 
-export function StatusBar({ fileName, pageCount, ocrStatus, zoomLevel, onZoomChange, loadProgress }: StatusBarProps) {
+export function StatusBar({ fileName, pageCount, onZoomChange, loadProgress }: StatusBarProps) {
+  const ocrStatus = useWorkArea((state) => state.ocrStatus);
+  const zoomLevel = useWorkArea(shownZoom);
   return (
     <footer
       role="status"

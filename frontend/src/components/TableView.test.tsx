@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { IDLE_DRAG_STATE, viewDragState } from "../lib/viewDragState";
+import { selectPages } from "../lib/workAreaStore";
 import { makeConfig } from "../test/config";
 import { makePages } from "../test/pages";
 import type { PageEntry } from "../types/page";
@@ -27,20 +27,17 @@ function Harness({
   zoomLevel?: number;
   insertionIndex?: number | null;
 }) {
-  const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
   return (
     <TooltipProvider>
       <TableView
         pages={shown}
-        selectedPageIds={selected}
-        editingPageId={null}
         config={config}
         pageRuleMap={pageRuleMap}
         isGrouped={isGrouped}
         mainFilePath="/d/set.pdf"
         zoomLevel={zoomLevel}
         dragState={insertionIndex === null ? IDLE_DRAG_STATE : viewDragState(pages, insertionIndex, true, false)}
-        onSelectPage={(id) => setSelected(new Set([id]))}
+        onSelectPage={(id) => selectPages(new Set([id]))}
         onStartEdit={() => {}}
         onUpdateDrawingNumber={() => {}}
         onRotatePage={() => {}}

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState } fro
 import { isTypingTarget } from "../lib/keyBindings";
 import { buildRuleGroups, type RuleGroup } from "../lib/ruleGroups";
 import { arrowKeyTarget } from "../lib/tableNavigation";
+import { firstSelectedId, useWorkArea } from "../lib/workAreaStore";
 import type { ViewDragState } from "../lib/viewDragState";
 import type { AppConfig } from "../types/config";
 import type { ClickModifiers, PageEntry } from "../types/page";
@@ -18,8 +19,6 @@ interface TableViewProps extends Pick<
 > {
   /** The visible list. */
   pages: readonly PageEntry[];
-  selectedPageIds: ReadonlySet<string>;
-  editingPageId: string | null;
   config: AppConfig | null;
   pageRuleMap: ReadonlyMap<string, number | null>;
   isGrouped: boolean;
@@ -32,15 +31,8 @@ interface TableViewProps extends Pick<
 const PLAIN_CLICK: ClickModifiers = { shiftKey: false, ctrlKey: false, metaKey: false };
 const groupKey = (ruleIndex: number | null) => ruleIndex ?? -1;
 
-function firstOf(ids: ReadonlySet<string>): string | null {
-  for (const id of ids) return id;
-  return null;
-}
-
 export function TableView({
   pages,
-  selectedPageIds,
-  editingPageId,
   config,
   pageRuleMap,
   isGrouped,
@@ -55,6 +47,7 @@ export function TableView({
 }: TableViewProps) {
   const [collapsed, setCollapsed] = useState<ReadonlySet<number>>(() => new Set());
   const [focusedId, setFocusedId] = useState<string | null>(null);
+  const firstSelected = useWorkArea(firstSelectedId);
   const tableScroller = useRef<HTMLDivElement>(null);
 
   const sections = useMemo<(RuleGroup | null)[]>(
@@ -95,7 +88,7 @@ export function TableView({
 
   // The key listener stays while the table is shown and moves over the latest rows and selection.
   const moveFocus = useEffectEvent((direction: "down" | "up") => {
-    const target = arrowKeyTarget(shownIds, focusedId ?? firstOf(selectedPageIds), direction);
+    const target = arrowKeyTarget(shownIds, focusedId ?? firstSelected, direction);
     if (target === null) return;
     setFocusedId(target);
     onSelectPage(target, PLAIN_CLICK);
@@ -116,7 +109,7 @@ export function TableView({
     return () => window.removeEventListener("keydown", onKeyDown);
   }, []);
 
-  const previewId = focusedId ?? firstOf(selectedPageIds) ?? pages[0]?.id ?? null;
+  const previewId = focusedId ?? firstSelected ?? pages[0]?.id ?? null;
   const previewPage = pages.find((page) => page.id === previewId) ?? null;
 
   // A new previewed page starts at the table's normal zoom.
@@ -155,9 +148,7 @@ export function TableView({
               onToggle={toggle}
               rows={group === null ? pages : pages.slice(group.startIdx, group.startIdx + group.count)}
               firstPosition={group === null ? 0 : group.startIdx}
-              selectedPageIds={selectedPageIds}
               focusedId={focusedId}
-              editingPageId={editingPageId}
               mainFilePath={mainFilePath}
               config={config}
               pageRuleMap={pageRuleMap}

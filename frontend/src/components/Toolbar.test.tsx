@@ -1,5 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { useWorkArea } from "../lib/workAreaStore";
+import type { ViewMode } from "../types/page";
 import { Toolbar, type ToolbarProps } from "./Toolbar";
 import { TooltipProvider } from "./ui/Tooltip";
 
@@ -9,15 +11,12 @@ function props(change: Partial<ToolbarProps> = {}): ToolbarProps {
     onOpenFile: vi.fn(),
     onClosePdf: vi.fn(),
     onAddPdf: vi.fn(),
-    isOcrRunning: false,
     onRunOcr: vi.fn(),
     onAutoSort: vi.fn(),
     showUnclassifiedOnly: false,
     onToggleUnclassified: vi.fn(),
     unclassifiedCount: 4,
-    searchQuery: "",
     onSearchChange: vi.fn(),
-    viewMode: "grid",
     onToggleViewMode: vi.fn(),
     isGrouped: false,
     canGroup: true,
@@ -33,11 +32,16 @@ function props(change: Partial<ToolbarProps> = {}): ToolbarProps {
   };
 }
 
-function renderToolbar(change: Partial<ToolbarProps> = {}, width = 1280) {
+/** The toolbar's props, and what it shows from the work area. */
+type Arranged = Partial<ToolbarProps> & { isOcrRunning?: boolean; viewMode?: ViewMode };
+
+function renderToolbar(change: Arranged = {}, width = 1280) {
   act(() => {
     window.innerWidth = width;
   });
-  const all = props(change);
+  const { isOcrRunning = false, viewMode = "grid", ...rest } = change;
+  useWorkArea.setState({ ocrStatus: isOcrRunning ? "running" : "idle", viewMode });
+  const all = props(rest);
   render(
     <TooltipProvider>
       <Toolbar {...all} />
@@ -94,7 +98,7 @@ describe("Toolbar", () => {
     expect((screen.getByPlaceholderText("検索...") as HTMLInputElement).disabled).toBe(true);
   });
 
-  it.each<[string, Partial<ToolbarProps>, string[], string[]]>([
+  it.each<[string, Arranged, string[], string[]]>([
     ["OCR running", { isOcrRunning: true }, ["OCR実行中..."], []],
     ["no drawing numbers yet", { canGroup: false }, ["グループ表示"], []],
     ["nothing to undo or redo", { canUndo: false, canRedo: false }, ["元に戻す", "やり直し"], []],

@@ -1,6 +1,7 @@
 // The row of controls above the page views. Text labels give way to icons in narrow windows (from
 // 1170 pixels most labels show, from 1460 also those of OCR and the automatic sort); the accessible
-// names stay either way.
+// names stay either way. The view, the search text and the OCR run's state it shows come from the
+// work area.
 import {
   ArrowUpDown,
   FilePlus2,
@@ -19,7 +20,7 @@ import {
 import type { ReactNode } from "react";
 import { useWindowWidth } from "../hooks/useWindowWidth";
 import { cn } from "../lib/cn";
-import type { ViewMode } from "../types/page";
+import { useWorkArea } from "../lib/workAreaStore";
 import { Button, type ButtonProps } from "./ui/Button";
 import { Tooltip } from "./ui/Tooltip";
 
@@ -35,15 +36,12 @@ export interface ToolbarProps {
   onOpenFile: () => void;
   onClosePdf: () => void;
   onAddPdf: () => void;
-  isOcrRunning: boolean;
   onRunOcr: () => void;
   onAutoSort: () => void;
   showUnclassifiedOnly: boolean;
   onToggleUnclassified: () => void;
   unclassifiedCount: number;
-  searchQuery: string;
   onSearchChange: (query: string) => void;
-  viewMode: ViewMode;
   onToggleViewMode: () => void;
   isGrouped: boolean;
   /** Some entry has a drawing number: grouping by rule has something to show. */
@@ -90,7 +88,10 @@ const Separator = () => (
 );
 
 export function Toolbar(props: ToolbarProps) {
-  const { hasPages, isOcrRunning, savingKind, viewMode } = props;
+  const { hasPages, savingKind } = props;
+  const isOcrRunning = useWorkArea((state) => state.ocrStatus === "running");
+  const viewMode = useWorkArea((state) => state.viewMode);
+  const searchQuery = useWorkArea((state) => state.searchQuery);
   const width = useWindowWidth();
   const labels = width >= LABEL_BREAKPOINT;
   const wideLabels = width >= WIDE_LABEL_BREAKPOINT;
@@ -179,7 +180,7 @@ export function Toolbar(props: ToolbarProps) {
           type="search"
           placeholder="検索..."
           aria-label="検索"
-          value={props.searchQuery}
+          value={searchQuery}
           disabled={!hasPages}
           onChange={(event) => props.onSearchChange(event.target.value)}
           style={{ width: labels ? 144 : 96 }}

@@ -2,7 +2,8 @@ import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { makePages } from "../test/pages";
 import type { PageEntry } from "../types/page";
-import { HI_RES_LIMIT, useHiResCache } from "./useHiResCache";
+import { HI_RES_LIMIT } from "../lib/hiResStore";
+import { useHiResCache } from "./useHiResCache";
 
 const rendered: number[] = [];
 let failing = new Set<number>();

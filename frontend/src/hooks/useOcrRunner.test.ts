@@ -40,7 +40,7 @@ function renderRunner(pages: PageEntry[], mainFilePath: string | null = "/d/b.pd
     // Composed as the main page does: edits go through the lock, the run through the history.
     const history = usePageHistory<PageEntry>(pages);
     const edits = usePageEditLock(history);
-    const { handleAutoSort } = usePageOperations(history.state, edits.set, new Set(), vi.fn(), trackFeature);
+    const { handleAutoSort } = usePageOperations(history.state, edits.set, trackFeature);
     const runner = useOcrRunner({
       pages: history.state,
       setPages: history.set,

@@ -1,10 +1,11 @@
 // The full OCR run over the page list and the test read of one page from the settings view.
-import { useCallback, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useState, useSyncExternalStore } from "react";
 import { toast } from "sonner";
 import { runOcr, runOcrBatch } from "../lib/commands";
 import { toErrorMessage } from "../lib/errorMessage";
 import { groupBySourceFile, withOcrResult } from "../lib/ocrRun";
 import { renderRegionCrops } from "../lib/pdfRenderer";
+import { setOcrStatus, useWorkArea } from "../lib/workAreaStore";
 import type { AppConfig, OcrRegion } from "../types/config";
 import type { OcrResult, OcrStatus } from "../types/ocr";
 import type { PageEntry } from "../types/page";
@@ -68,6 +69,9 @@ interface OcrRunnerArgs {
 
 const CROP_SCALE = 3;
 
+// Read from the store, not from a render: a second start at once is refused.
+const isRunning = () => useWorkArea.getState().ocrStatus === "running";
+
 export function useOcrRunner({
   pages,
   setPages,
@@ -77,15 +81,13 @@ export function useOcrRunner({
   onOcrComplete,
   onRunningChange,
 }: OcrRunnerArgs) {
-  const [ocrStatus, setOcrStatus] = useState<OcrStatus>("idle");
+  // The status is the work area's, where the toolbar and the status bar read it.
+  const ocrStatus: OcrStatus = useWorkArea((state) => state.ocrStatus);
   const [progress] = useState(createProgressSource);
-  // The status reaches the closure only after a render; the ref refuses a second start at once.
-  const running = useRef(false);
 
   const handleRunOcr = useCallback(
     async (options: OcrRunOptions = {}) => {
-      if (pages.length === 0 || config === null || mainFilePath === null || running.current) return;
-      running.current = true;
+      if (pages.length === 0 || config === null || mainFilePath === null || isRunning()) return;
       onRunningChange?.(true);
       setOcrStatus("running");
       progress.set({ done: 0, total: pages.length });
@@ -116,7 +118,6 @@ export function useOcrRunner({
         toast.error(toErrorMessage(error, "OCRエラー"));
         return;
       } finally {
-        running.current = false;
         onRunningChange?.(false);
         progress.set(null);
       }
@@ -141,11 +142,6 @@ export function useOcrRunner({
     [pages, mainFilePath],
   );
 
-  /** Back to "not run" for a newly opened (or closed) file; a running run keeps its state. */
-  const resetOcrStatus = useCallback(() => {
-    if (!running.current) setOcrStatus("idle");
-  }, []);
-
   const ocrProgress: OcrProgressSource = progress;
-  return { ocrStatus, ocrProgress, handleRunOcr, handleTestOcr, resetOcrStatus };
+  return { ocrStatus, ocrProgress, handleRunOcr, handleTestOcr };
 }

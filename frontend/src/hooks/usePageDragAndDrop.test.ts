@@ -3,6 +3,7 @@ import { act, renderHook } from "@testing-library/react";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { sidePanelDragPages } from "../lib/pageDragAndDrop";
+import { selectPages } from "../lib/workAreaStore";
 import { makePages } from "../test/pages";
 import { DROP_ANIMATION_MS, usePageDragAndDrop } from "./usePageDragAndDrop";
 
@@ -29,7 +30,8 @@ const end = (key: string, target: string | null, data?: unknown) =>
 
 function setup(selected: string[] = []) {
   const setPages = vi.fn();
-  const hook = renderHook(() => usePageDragAndDrop(pages, setPages, new Set(selected)));
+  selectPages(new Set(selected));
+  const hook = renderHook(() => usePageDragAndDrop(pages, setPages));
   return { setPages, hook };
 }
 

@@ -21,6 +21,7 @@ import {
   reorderPages,
   sidePanelCollisionDetection,
 } from "../lib/pageDragAndDrop";
+import { useWorkArea } from "../lib/workAreaStore";
 import type { PageEntry } from "../types/page";
 import { useLatest } from "./useLatest";
 
@@ -33,11 +34,7 @@ const ACTIVATION_DISTANCE_PX = 5;
 const collisionDetection: CollisionDetection = (args) =>
   isSidePanelDragId(args.active.id) ? sidePanelCollisionDetection(args) : closestCenter(args);
 
-export function usePageDragAndDrop(
-  pages: PageEntry[],
-  setPages: (list: PageEntry[]) => void,
-  selectedPageIds: ReadonlySet<string>,
-) {
+export function usePageDragAndDrop(pages: PageEntry[], setPages: (list: PageEntry[]) => void) {
   const [activeId, setActiveId] = useState<string | null>(null);
   const [insertionIndex, setInsertionIndex] = useState<number | null>(null);
   const [isDraggingFromSidePanel, setIsDraggingFromSidePanel] = useState(false);
@@ -46,7 +43,7 @@ export function usePageDragAndDrop(
 
   // Handlers read the list and the selection as they are when called, and the running drag as the
   // previous handler left it, before the state above is rendered.
-  const latest = useLatest({ pages, selectedPageIds });
+  const latest = useLatest(pages);
   const drag = useRef({ insertionIndex: null as number | null, isDraggingFromSidePanel: false });
 
   useEffect(() => () => window.clearTimeout(dropTimer.current), []);
@@ -69,7 +66,7 @@ export function usePageDragAndDrop(
 
   const handleDragOver = useCallback(
     ({ over }: DragOverEvent) => {
-      const { pages } = latest.current;
+      const pages = latest.current;
       const { isDraggingFromSidePanel } = drag.current;
       const index = isDraggingFromSidePanel ? insertionIndexFor(pages, over === null ? null : String(over.id)) : null;
       drag.current.insertionIndex = index;
@@ -80,7 +77,7 @@ export function usePageDragAndDrop(
 
   const handleDragEnd = useCallback(
     ({ active, over }: DragEndEvent) => {
-      const { pages, selectedPageIds } = latest.current;
+      const pages = latest.current;
       const { insertionIndex } = drag.current;
       clearDrag();
       if (over === null) return;
@@ -101,7 +98,7 @@ export function usePageDragAndDrop(
       setIsDropAnimating(true);
       window.clearTimeout(dropTimer.current);
       dropTimer.current = window.setTimeout(() => setIsDropAnimating(false), DROP_ANIMATION_MS);
-      const reordered = reorderPages(pages, activeKey, overKey, selectedPageIds);
+      const reordered = reorderPages(pages, activeKey, overKey, useWorkArea.getState().selectedPageIds);
       if (reordered !== null) setPages(reordered);
     },
     [clearDrag, latest, setPages],

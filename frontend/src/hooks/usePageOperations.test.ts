@@ -1,6 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { toast } from "sonner";
+import { selectPages, useWorkArea } from "../lib/workAreaStore";
 import { makePages } from "../test/pages";
 import type { PageEntry } from "../types/page";
 import { usePageHistory } from "./usePageHistory";
@@ -16,17 +17,14 @@ function renderOperations(count: number, selected: number[]) {
   const trackFeature = vi.fn();
   const hook = renderHook(() => {
     const history = usePageHistory<PageEntry>(makePages(count));
-    const selection = usePageSelection(history.state, history.set, vi.fn());
-    const operations = usePageOperations(
-      history.state,
-      history.set,
-      selection.selectedPageIds,
-      selection.setSelectedPageIds,
-      trackFeature,
-    );
+    const selection = {
+      ...usePageSelection(history.state, history.set, vi.fn()),
+      selectedPageIds: useWorkArea((state) => state.selectedPageIds),
+    };
+    const operations = usePageOperations(history.state, history.set, trackFeature);
     return { history, selection, operations };
   });
-  act(() => hook.result.current.selection.setSelectedPageIds(new Set(selected.map(id))));
+  act(() => selectPages(new Set(selected.map(id))));
   const order = () => hook.result.current.history.state.map((page) => page.id);
   const selection = () => [...hook.result.current.selection.selectedPageIds];
   return { ...hook, trackFeature, order, selection };

@@ -5,6 +5,7 @@ import { toast } from "sonner";
 import { sortPages } from "../lib/commands";
 import { toErrorMessage } from "../lib/errorMessage";
 import { deletePages, duplicatePages, moveFirst, moveLast, rotatePage } from "../lib/pageOperations";
+import { selectPages, useWorkArea } from "../lib/workAreaStore";
 import type { PageEntry } from "../types/page";
 import type { TrackFeature } from "./useTelemetry";
 import { useLatest } from "./useLatest";
@@ -12,16 +13,14 @@ import { useLatest } from "./useLatest";
 export function usePageOperations(
   pages: PageEntry[],
   setPages: (list: PageEntry[]) => void,
-  selectedPageIds: Set<string>,
-  setSelectedPageIds: (ids: Set<string>) => void,
   trackFeature: TrackFeature,
 ) {
   // The key bindings hold these handlers; they must see the list and the selection of the moment.
-  const current = useLatest({ pages, selectedPageIds });
+  const current = useLatest(pages);
 
   const handleRotatePage = useCallback(
     (id: string, angle: number) => {
-      setPages(rotatePage(current.current.pages, id, angle));
+      setPages(rotatePage(current.current, id, angle));
       trackFeature("rotate", { angle });
     },
     [current, setPages, trackFeature],
@@ -29,8 +28,8 @@ export function usePageOperations(
 
   /** Every selected page by 90 degrees, one history step each, in the order they were selected. */
   const rotateSelectedPages = useCallback(() => {
-    let list = current.current.pages;
-    for (const id of current.current.selectedPageIds) {
+    let list = current.current;
+    for (const id of useWorkArea.getState().selectedPageIds) {
       list = rotatePage(list, id, 90);
       setPages(list);
       trackFeature("rotate", { angle: 90 });
@@ -38,18 +37,20 @@ export function usePageOperations(
   }, [current, setPages, trackFeature]);
 
   const handleDeletePages = useCallback(() => {
-    const { pages, selectedPageIds } = current.current;
+    const pages = current.current;
+    const { selectedPageIds } = useWorkArea.getState();
     const count = selectedPageIds.size;
     if (count === 0) return;
     const result = deletePages(pages, selectedPageIds);
     setPages(result.pages);
-    setSelectedPageIds(new Set(result.selection));
+    selectPages(new Set(result.selection));
     trackFeature("delete", { count });
     toast.success(`${count}ページを削除しました`);
-  }, [current, setPages, setSelectedPageIds, trackFeature]);
+  }, [current, setPages, trackFeature]);
 
   const handleDuplicatePage = useCallback(() => {
-    const { pages, selectedPageIds } = current.current;
+    const pages = current.current;
+    const { selectedPageIds } = useWorkArea.getState();
     const count = selectedPageIds.size;
     if (count === 0) return;
     setPages(duplicatePages(pages, selectedPageIds));
@@ -58,7 +59,8 @@ export function usePageOperations(
   }, [current, setPages, trackFeature]);
 
   const handleMoveFirst = useCallback(() => {
-    const { pages, selectedPageIds } = current.current;
+    const pages = current.current;
+    const { selectedPageIds } = useWorkArea.getState();
     const count = selectedPageIds.size;
     if (count === 0) return;
     setPages(moveFirst(pages, selectedPageIds));
@@ -67,7 +69,8 @@ export function usePageOperations(
   }, [current, setPages, trackFeature]);
 
   const handleMoveLast = useCallback(() => {
-    const { pages, selectedPageIds } = current.current;
+    const pages = current.current;
+    const { selectedPageIds } = useWorkArea.getState();
     const count = selectedPageIds.size;
     if (count === 0) return;
     setPages(moveLast(pages, selectedPageIds));
@@ -81,7 +84,7 @@ export function usePageOperations(
    */
   const handleAutoSort = useCallback(
     async (list?: unknown) => {
-      const source = Array.isArray(list) ? (list as PageEntry[]) : current.current.pages;
+      const source = Array.isArray(list) ? (list as PageEntry[]) : current.current;
       if (source.length === 0) return;
       if (source.every((page) => page.drawingNumber === null)) {
         toast.info("まずOCRを実行してから自動ソートしてください");

@@ -1,16 +1,40 @@
 import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
+import { useShallow } from "zustand/react/shallow";
+import {
+  deselectAll,
+  firstSelectedId,
+  openContextMenu,
+  resetSelection,
+  setEditingPageId,
+  useWorkArea,
+} from "../lib/workAreaStore";
 import { CTRL, META, NO_KEYS, SHIFT, makePages } from "../test/pages";
 import type { PageEntry } from "../types/page";
 import { usePageHistory } from "./usePageHistory";
 import { usePageSelection } from "./usePageSelection";
 
-/** The selection over a real history, as the main page composes them. */
+/** The selection over a real history, as the main page composes them, with the work area's state. */
 function renderSelection(pages: PageEntry[]) {
   const trackUserEdit = vi.fn();
   const hook = renderHook(() => {
     const history = usePageHistory<PageEntry>(pages);
-    const selection = usePageSelection(history.state, history.set, trackUserEdit);
+    const selection = {
+      ...usePageSelection(history.state, history.set, trackUserEdit),
+      ...useWorkArea(
+        useShallow(({ selectedPageIds, lastClickedPageId, editingPageId, contextMenu }) => ({
+          selectedPageIds,
+          lastClickedPageId,
+          editingPageId,
+          contextMenu,
+        })),
+      ),
+      firstSelectedId: useWorkArea(firstSelectedId),
+      handleContextMenu: openContextMenu,
+      handleDeselectAll: deselectAll,
+      resetSelection,
+      setEditingPageId,
+    };
     return { history, selection };
   });
   const ids = () => [...hook.result.current.selection.selectedPageIds];

@@ -1,5 +1,6 @@
 // Selection in the side panel's list of pages from the additional PDF.
 import { useCallback, useState } from "react";
+import { idsBetween } from "../lib/pageEntry";
 import type { ClickModifiers, PageEntry } from "../types/page";
 import { useLatest } from "./useLatest";
 
@@ -21,11 +22,8 @@ export function useSidePanelSelection(entries: PageEntry[], onFocus: () => void)
       onFocus();
       const { entries, selectedSidePanelIds: selected, sidePanelAnchorId: anchor } = current.current;
       if (modifiers.shiftKey && anchor !== null) {
-        const from = entries.findIndex((entry) => entry.id === anchor);
-        const to = entries.findIndex((entry) => entry.id === id);
-        if (from < 0 || to < 0) return;
-        const range = entries.slice(Math.min(from, to), Math.max(from, to) + 1).map((entry) => entry.id);
-        setSelectedSidePanelIds(new Set([...selected, ...range]));
+        const range = idsBetween(entries, anchor, id);
+        if (range !== null) setSelectedSidePanelIds(new Set([...selected, ...range]));
         return;
       }
       if (modifiers.ctrlKey || modifiers.metaKey) {

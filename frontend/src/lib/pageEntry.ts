@@ -11,6 +11,14 @@ export function pageAspectRatio(page: Pick<PageEntry, "pageWidth" | "pageHeight"
   return pageWidth > 0 && pageHeight > 0 ? `${pageWidth} / ${pageHeight}` : "3 / 4";
 }
 
+/** The ids of `list` from one entry to the other, both included, in list order (a Shift range). */
+export function idsBetween(list: readonly PageEntry[], fromId: string, toId: string): string[] | null {
+  const from = list.findIndex((entry) => entry.id === fromId);
+  const to = list.findIndex((entry) => entry.id === toId);
+  if (from < 0 || to < 0) return null;
+  return list.slice(Math.min(from, to), Math.max(from, to) + 1).map((entry) => entry.id);
+}
+
 /** Second caption line: "p.3 | set.pdf". */
 export const pageCaption = (page: PageEntry) => `p.${page.pageIndex + 1} | ${page.sourceFileName}`;
 

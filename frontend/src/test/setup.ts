@@ -1,10 +1,12 @@
-// Every test starts with an empty document (rendered trees are unmounted after each test) and with
-// the shell's own bridge (src/shell/ui_bridge.js) in window.__MERVANE__, as the page has it in the
-// window: commands go through its fetch, which tests stub. A test may put a stand-in in its place.
+// Every test starts with an empty document (rendered trees are unmounted after each test), with the
+// work area's state of a page that has just started, and with the shell's own bridge
+// (src/shell/ui_bridge.js) in window.__MERVANE__, as the page has it in the window: commands go
+// through its fetch, which tests stub. A test may put a stand-in in its place.
 import { cleanup } from "@testing-library/react";
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { afterEach, beforeEach } from "vitest";
+import { resetWorkArea } from "../lib/workAreaStore";
 
 const bridgeSource = readFileSync(resolve(__dirname, "../../../src/shell/ui_bridge.js"), "utf8");
 
@@ -18,5 +20,6 @@ function freshBridge(): Window["__MERVANE__"] {
 
 beforeEach(() => {
   window.__MERVANE__ = freshBridge();
+  resetWorkArea();
 });
 afterEach(cleanup);
