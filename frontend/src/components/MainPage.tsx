@@ -309,7 +309,6 @@ export default function MainPage() {
             unclassifiedCount={unclassifiedIds.size}
             onSearchChange={setSearchQuery}
             onToggleViewMode={toggleViewMode}
-            isGrouped={grouping.isGrouped}
             canGroup={pages.some((page) => page.drawingNumber !== null)}
             onToggleGrouping={grouping.handleToggleGrouping}
             canUndo={history.canUndo}
@@ -324,7 +323,6 @@ export default function MainPage() {
             pages={pages}
             setPages={edits.set}
             visiblePages={visiblePages}
-            isGrouped={grouping.isGrouped}
             config={config}
             onConfigSaved={sortConfig.setConfig}
             pageRuleMap={pageRuleMap}

@@ -1,6 +1,6 @@
 // The row under the toolbar: the page area (start screen, grids or table), the side panel with its
-// resize handle, and the drag-and-drop area around both with the drag preview. The view and its
-// zoom come from the work area; the cards read their own selection there.
+// resize handle, and the drag-and-drop area around both with the drag preview. The view, its
+// grouping and zoom come from the work area; the cards read their own selection there.
 import { DndContext, DragOverlay, type AutoScrollOptions } from "@dnd-kit/core";
 import { useMemo } from "react";
 import { usePageDragAndDrop } from "../hooks/usePageDragAndDrop";
@@ -43,7 +43,6 @@ interface PageWorkAreaProps extends ListHandlers {
   pages: PageEntry[];
   setPages: (list: PageEntry[]) => void;
   visiblePages: readonly PageEntry[];
-  isGrouped: boolean;
   config: AppConfig | null;
   onConfigSaved: (config: AppConfig) => void;
   pageRuleMap: ReadonlyMap<string, number | null>;
@@ -59,6 +58,7 @@ interface PageWorkAreaProps extends ListHandlers {
 export function PageWorkArea(props: PageWorkAreaProps) {
   const { pages, visiblePages, config } = props;
   const viewMode = useWorkArea((state) => state.viewMode);
+  const isGrouped = useWorkArea((state) => state.isGrouped);
   const gridZoom = useWorkArea((state) => state.gridZoom);
   const tableZoom = useWorkArea((state) => state.tableZoom);
   const dnd = usePageDragAndDrop(pages, props.setPages);
@@ -91,7 +91,7 @@ export function PageWorkArea(props: PageWorkAreaProps) {
         pages={visiblePages}
         config={config}
         pageRuleMap={props.pageRuleMap}
-        isGrouped={props.isGrouped}
+        isGrouped={isGrouped}
         mainFilePath={props.mainFilePath}
         zoomLevel={tableZoom}
         dragState={dragState}
@@ -102,7 +102,7 @@ export function PageWorkArea(props: PageWorkAreaProps) {
         onZoomChange={setTableZoom}
       />
     );
-  else if (props.isGrouped) view = <GroupedGrid {...grid} config={config} pageRuleMap={props.pageRuleMap} />;
+  else if (isGrouped) view = <GroupedGrid {...grid} config={config} pageRuleMap={props.pageRuleMap} />;
   else view = <SortableGrid {...grid} />;
 
   return (

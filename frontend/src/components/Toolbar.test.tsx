@@ -18,7 +18,6 @@ function props(change: Partial<ToolbarProps> = {}): ToolbarProps {
     unclassifiedCount: 4,
     onSearchChange: vi.fn(),
     onToggleViewMode: vi.fn(),
-    isGrouped: false,
     canGroup: true,
     onToggleGrouping: vi.fn(),
     canUndo: true,
@@ -33,14 +32,14 @@ function props(change: Partial<ToolbarProps> = {}): ToolbarProps {
 }
 
 /** The toolbar's props, and what it shows from the work area. */
-type Arranged = Partial<ToolbarProps> & { isOcrRunning?: boolean; viewMode?: ViewMode };
+type Arranged = Partial<ToolbarProps> & { isOcrRunning?: boolean; viewMode?: ViewMode; isGrouped?: boolean };
 
 function renderToolbar(change: Arranged = {}, width = 1280) {
   act(() => {
     window.innerWidth = width;
   });
-  const { isOcrRunning = false, viewMode = "grid", ...rest } = change;
-  useWorkArea.setState({ ocrStatus: isOcrRunning ? "running" : "idle", viewMode });
+  const { isOcrRunning = false, viewMode = "grid", isGrouped = false, ...rest } = change;
+  useWorkArea.setState({ ocrStatus: isOcrRunning ? "running" : "idle", viewMode, isGrouped });
   const all = props(rest);
   render(
     <TooltipProvider>

@@ -1,7 +1,7 @@
 // The row of controls above the page views. Text labels give way to icons in narrow windows (from
 // 1170 pixels most labels show, from 1460 also those of OCR and the automatic sort); the accessible
-// names stay either way. The view, the search text and the OCR run's state it shows come from the
-// work area.
+// names stay either way. The view, its grouping, the search text and the OCR run's state it shows
+// come from the work area.
 import {
   ArrowUpDown,
   FilePlus2,
@@ -43,7 +43,6 @@ export interface ToolbarProps {
   unclassifiedCount: number;
   onSearchChange: (query: string) => void;
   onToggleViewMode: () => void;
-  isGrouped: boolean;
   /** Some entry has a drawing number: grouping by rule has something to show. */
   canGroup: boolean;
   onToggleGrouping: () => void;
@@ -92,6 +91,7 @@ export function Toolbar(props: ToolbarProps) {
   const isOcrRunning = useWorkArea((state) => state.ocrStatus === "running");
   const viewMode = useWorkArea((state) => state.viewMode);
   const searchQuery = useWorkArea((state) => state.searchQuery);
+  const isGrouped = useWorkArea((state) => state.isGrouped);
   const width = useWindowWidth();
   const labels = width >= LABEL_BREAKPOINT;
   const wideLabels = width >= WIDE_LABEL_BREAKPOINT;
@@ -201,7 +201,7 @@ export function Toolbar(props: ToolbarProps) {
         tooltip="グループ表示"
         icon={<Layers />}
         showLabel={false}
-        active={props.isGrouped}
+        active={isGrouped}
         disabled={!hasPages || !props.canGroup}
         onClick={props.onToggleGrouping}
       />

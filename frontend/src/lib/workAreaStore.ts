@@ -32,6 +32,8 @@ export interface WorkAreaState {
   gridZoom: number;
   tableZoom: number;
   searchQuery: string;
+  /** The views show the pages in runs of the rule they matched. */
+  isGrouped: boolean;
   /** Only the first settings of a run choose the view; a later import leaves it alone. */
   viewDefaultsApplied: boolean;
 
@@ -44,6 +46,8 @@ export interface WorkAreaState {
   isQuitConfirmOpen: boolean;
   isClosePdfConfirmOpen: boolean;
   isFeedbackOpen: boolean;
+  /** Asks how to group: as the list is, or sorted first. */
+  isGroupingDialogOpen: boolean;
 
   ocrStatus: OcrStatus;
 }
@@ -58,6 +62,7 @@ const initial = (): WorkAreaState => ({
   gridZoom: 1,
   tableZoom: 1,
   searchQuery: "",
+  isGrouped: false,
   viewDefaultsApplied: false,
   isSettingsOpen: false,
   activeTab: "sort-ocr",
@@ -67,6 +72,7 @@ const initial = (): WorkAreaState => ({
   isQuitConfirmOpen: false,
   isClosePdfConfirmOpen: false,
   isFeedbackOpen: false,
+  isGroupingDialogOpen: false,
   ocrStatus: "idle",
 });
 
@@ -152,11 +158,11 @@ export const setSelectionFocus = (focus: SelectionFocus) => set({ selectionFocus
 
 // View.
 
-export const setViewMode = (mode: ViewMode) => set({ viewMode: mode });
 export const toggleViewMode = () => set({ viewMode: state().viewMode === "grid" ? "table" : "grid" });
 export const setGridZoom = (zoom: number) => set({ gridZoom: zoom });
 export const setTableZoom = (zoom: number) => set({ tableZoom: zoom });
 export const setSearchQuery = (query: string) => set({ searchQuery: query });
+export const setGrouped = (grouped: boolean) => set({ isGrouped: grouped });
 
 /** The zoom of the view that is shown. */
 export const shownZoom = (s: WorkAreaState) => (s.viewMode === "grid" ? s.gridZoom : s.tableZoom);
@@ -204,6 +210,7 @@ export function stepSidePanelQuickLook(count: number, step: -1 | 1) {
 export const setQuitConfirmOpen = (open: boolean) => set({ isQuitConfirmOpen: open });
 export const setClosePdfConfirmOpen = (open: boolean) => set({ isClosePdfConfirmOpen: open });
 export const setFeedbackOpen = (open: boolean) => set({ isFeedbackOpen: open });
+export const setGroupingDialogOpen = (open: boolean) => set({ isGroupingDialogOpen: open });
 
 // The OCR run.
 
