@@ -1,6 +1,7 @@
 // Bundled by the end-to-end test and run in the page: the crop that renderRegionCrops makes next to
-// the cut of the whole page rendered at the same scale, and next to the crop drawn on the page's
-// thread, one page after another, the way crops were made before the drawing workers made them.
+// the cut of the whole page rendered at the same scale, and next to the crop of one sheet drawn on
+// the page's thread on a transparent context of its own, the reference any other way of making the
+// crops (drawing workers, several documents) has to match.
 import { cropRect } from "../src/lib/cropRect.ts";
 import { ensurePdfJs, renderRegionCrops, withPdfDocument } from "../src/lib/pdfRenderer.ts";
 

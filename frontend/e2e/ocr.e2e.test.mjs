@@ -149,12 +149,12 @@ describe("OCR", () => {
     assert.ok(slanted.largest < 48, JSON.stringify(slanted));
   });
 
-  it("crops made in one call over several documents keep the list's order and the pixels the page's thread drew", async () => {
+  it("crops made in one call keep the list's order and the pixels of the page's own crop of each sheet", async () => {
     const { page } = session;
     await openDrawingSet(session);
     await serveTestModule(page, "cropReference");
-    // Every sheet, in an order of its own with one sheet twice, so that the work is shared out among
-    // documents; the rectangles cut a slanted stroke, cross the page's edges and fill the number cell.
+    // Every sheet, in an order of its own with one sheet twice; the rectangles cut a slanted stroke,
+    // cross the page's edges and fill the number cell.
     const order = [6, 2, 0, 5, 3, 1, 4, 2];
     const cases = [
       ["the number cell", NUMBER_REGION, 3],

@@ -6,7 +6,7 @@
 import { THUMBNAIL_QUALITY, THUMBNAIL_TYPE } from "./renderSize";
 
 /** Gives a canvas's bitmap back at once; WebKit otherwise keeps it until the element is collected. */
-export function releaseCanvas(canvas: HTMLCanvasElement | OffscreenCanvas) {
+export function releaseCanvas(canvas: HTMLCanvasElement) {
   canvas.width = 0;
   canvas.height = 0;
 }
@@ -26,51 +26,13 @@ function canvasToBlob(canvas: HTMLCanvasElement, type: string, quality?: number)
 export const canvasToPreviewBlob = (canvas: HTMLCanvasElement) =>
   canvasToBlob(canvas, THUMBNAIL_TYPE, THUMBNAIL_QUALITY);
 
-/** A canvas that is no element of the page: an OffscreenCanvas where the browser has one. */
-export type ScratchCanvas = HTMLCanvasElement | OffscreenCanvas;
-
 /**
- * A transparent canvas to draw an image that is only encoded, with its 2D context: an
- * OffscreenCanvas where the browser has one, which encodes without the page's thread, else a canvas
- * element.
+ * Encodes a canvas as PNG at once, releases it and answers the image in Base64 without the data-URL
+ * prefix. For small canvases such as the OCR crops: toBlob encodes in the page thread's idle time,
+ * which a page whose progress moves leaves little of.
  */
-export function scratchCanvas(width: number, height: number) {
-  let canvas: ScratchCanvas;
-  let context: CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D | null;
-  if (typeof OffscreenCanvas !== "undefined") {
-    const offscreen = new OffscreenCanvas(width, height);
-    [canvas, context] = [offscreen, offscreen.getContext("2d")];
-  } else {
-    const element = document.createElement("canvas");
-    Object.assign(element, { width, height });
-    [canvas, context] = [element, element.getContext("2d")];
-  }
-  if (!context) throw new Error("canvas without a 2D context");
-  return { canvas, context };
-}
-
-/** The bytes of `blob` in Base64. */
-function blobToBase64(blob: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => {
-      const url = String(reader.result);
-      resolve(url.slice(url.indexOf(",") + 1));
-    };
-    reader.onerror = () => reject(reader.error ?? new Error("image could not be read"));
-    reader.readAsDataURL(blob);
-  });
-}
-
-/**
- * Encodes a canvas as PNG, releases it and answers the image in Base64 without the data-URL
- * prefix. For small canvases such as the OCR crops. An OffscreenCanvas encodes off the page's
- * thread (convertToBlob); a canvas element encodes at once (toDataURL), since its toBlob encodes in
- * the page thread's idle time, which a page whose progress moves leaves little of.
- */
-export async function canvasToPngBase64(canvas: ScratchCanvas): Promise<string> {
+export function canvasToPngBase64(canvas: HTMLCanvasElement): string {
   try {
-    if (!("toDataURL" in canvas)) return await blobToBase64(await canvas.convertToBlob({ type: "image/png" }));
     const url = canvas.toDataURL("image/png");
     return url.slice(url.indexOf(",") + 1);
   } finally {

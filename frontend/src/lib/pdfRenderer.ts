@@ -12,13 +12,7 @@ import {
   THUMBNAIL_QUALITY,
   THUMBNAIL_TYPE,
 } from "./renderSize";
-import {
-  canvasToPngBase64,
-  canvasToThumbnailUrl,
-  releaseCanvas,
-  releaseThumbnails,
-  scratchCanvas,
-} from "./canvasImages";
+import { canvasToPngBase64, canvasToThumbnailUrl, releaseCanvas, releaseThumbnails } from "./canvasImages";
 import { renderInLanes, type RendererUrls } from "./thumbnailLanes";
 import { cropRect, type PixelRect } from "./cropRect";
 import type { OcrRegion } from "../types/config";
@@ -290,8 +284,9 @@ export async function renderAllPages(
 }
 
 /**
- * renderAllPages on the page's thread: documents of the page's renderer as lanes (inDocumentLanes),
- * each with its own parsing and drawing worker.
+ * renderAllPages on the page's thread: documents of the page's renderer as lanes, each with its own
+ * parsing and drawing worker; each lane encodes a page while it renders the next, so two bitmaps
+ * per lane exist at a time, however many pages the file has.
  */
 async function renderInPage(
   document: PDFDocumentProxy,
@@ -300,51 +295,25 @@ async function renderInPage(
   put: (pageIndex: number, image: PageImage) => void,
   signal: AbortSignal | undefined,
 ) {
-  await inDocumentLanes(
-    document,
-    document.numPages,
-    async (laneDocument, index) => {
-      const { encoded, viewport, realViewport } = await renderThumbnail(laneDocument, index + 1, scale, maxSide);
-      return { finished: encoded.then((url) => put(index, { url, viewport, realViewport })) };
-    },
-    signal,
-  );
-}
-
-/** One item's work in a lane: answers once its rendering is done, with the rest of its work (the encoding). */
-type LaneStep = (document: PDFDocumentProxy, index: number) => Promise<{ finished: Promise<void> }>;
-
-/**
- * Runs `step` for items 0 to `total` - 1, shared out among `document` and more documents of the
- * same bytes (documentsForThumbnails), each taking the next item not yet started, so they render in
- * parallel and the first items come first. Each lane finishes an item while it renders the next, so
- * two bitmaps per lane exist at a time however many items there are. The first failure, or
- * `signal`, stops the handing out; the failure (or the signal's reason) is thrown once every lane
- * has stopped.
- */
-async function inDocumentLanes(
-  document: PDFDocumentProxy,
-  total: number,
-  step: LaneStep,
-  signal?: AbortSignal,
-): Promise<void> {
-  let next = 0;
+  const total = document.numPages;
+  let next = 1;
   let failure = null as { error: unknown } | null;
   const stopped = () => failure !== null || signal?.aborted === true;
 
   const lane = async (laneDocument: PDFDocumentProxy) => {
-    let finishing: Promise<void> = Promise.resolve();
+    let encoding: Promise<unknown> = Promise.resolve();
     try {
-      while (!stopped() && next < total) {
-        const { finished } = await step(laneDocument, next++);
-        await finishing; // the previous item's, so that two bitmaps at most are alive
-        finishing = finished;
-        finishing.catch(() => {}); // awaited below
+      while (!stopped() && next <= total) {
+        const number = next++;
+        const { encoded, viewport, realViewport } = await renderThumbnail(laneDocument, number, scale, maxSide);
+        await encoding; // the previous page's image, so that two bitmaps at most are alive
+        encoding = encoded.then((url) => put(number - 1, { url, viewport, realViewport }));
+        encoding.catch(() => {}); // awaited below
       }
-      await finishing;
+      await encoding;
     } catch (error) {
       failure ??= { error };
-      await finishing.catch(() => {});
+      await encoding.catch(() => {});
     }
   };
 
@@ -353,10 +322,10 @@ async function inDocumentLanes(
     .getDownloadInfo()
     .then(({ length }) =>
       openExtraDocuments(document, documentsForThumbnails(total, length) - 1, (extra) => {
-        if (!stopped() && next < total) lanes.push(lane(extra));
+        if (!stopped() && next <= total) lanes.push(lane(extra));
       }),
     )
-    .catch(() => []); // without copies of the bytes the shared document renders every item
+    .catch(() => []); // without copies of the bytes the shared document renders every page
   // Lanes join while others run (they never reject): wait until none has joined meanwhile.
   for (let waited = 0; waited < lanes.length;) {
     const count = lanes.length;
@@ -374,9 +343,7 @@ export type CropProgress = (done: number) => void;
 /**
  * Cuts the OCR rectangle out of each listed page (from 0), rendered at `scale` in the page's own
  * orientation, and answers the crops as PNG images in Base64 without the data-URL prefix, in list
- * order. The pages are shared out among several documents (inDocumentLanes), drawn by their drawing
- * workers; `onCropped` counts the crops as they are made, in whatever order. A rectangle narrower or
- * lower than one pixel gives an empty text.
+ * order. A rectangle narrower or lower than one pixel gives an empty text.
  */
 export async function renderRegionCrops(
   path: string,
@@ -387,35 +354,28 @@ export async function renderRegionCrops(
 ): Promise<string[]> {
   loadedPdfJs();
   return withPdfDocument(path, undefined, async (document) => {
-    const crops = Array.from<string>({ length: pageIndices.length });
-    let done = 0;
-    await inDocumentLanes(document, pageIndices.length, async (laneDocument, index) => {
-      const page = await laneDocument.getPage((pageIndices[index] ?? 0) + 1);
-      let encoded;
+    const crops: string[] = [];
+    for (const pageIndex of pageIndices) {
+      const page = await document.getPage(pageIndex + 1);
       try {
-        ({ encoded } = await renderCrop(page, region, scale));
+        crops.push(await renderCrop(page, region, scale));
       } finally {
         page.cleanup();
       }
-      return {
-        finished: encoded.then((crop) => {
-          crops[index] = crop;
-          onCropped?.(++done);
-        }),
-      };
-    });
+      onCropped?.(crops.length);
+    }
     return crops;
   });
 }
 
 /**
  * Renders only the rectangle: the page's transform at `scale`, shifted by the rectangle's corner,
- * into a canvas of the rectangle's size, and starts its encoding. Its pixels are those a cut of the
- * whole page rendered at `scale` would give, without the whole page's canvas (an A0 sheet at scale 3
- * is 72 megapixels, beyond what a canvas may hold). Only a rectangle that itself exceeds the canvas
- * budget is rendered at a lower scale.
+ * into a canvas of the rectangle's size. Its pixels are those a cut of the whole page rendered at
+ * `scale` would give, without the whole page's canvas (an A0 sheet at scale 3 is 72 megapixels,
+ * beyond what a canvas may hold). Only a rectangle that itself exceeds the canvas budget is
+ * rendered at a lower scale.
  */
-async function renderCrop(page: PDFPageProxy, region: OcrRegion, scale: number): Promise<{ encoded: Promise<string> }> {
+async function renderCrop(page: PDFPageProxy, region: OcrRegion, scale: number): Promise<string> {
   let viewport = page.getViewport({ scale });
   let rect = cropRect(region, Math.floor(viewport.width), Math.floor(viewport.height));
   const fitted = cappedScale(rect.width, rect.height, 1);
@@ -423,21 +383,22 @@ async function renderCrop(page: PDFPageProxy, region: OcrRegion, scale: number):
     viewport = page.getViewport({ scale: scale * fitted });
     rect = cropRect(region, Math.floor(viewport.width), Math.floor(viewport.height));
   }
-  if (rect.width === 0 || rect.height === 0) return { encoded: Promise.resolve("") };
-  // The renderer asks the canvas for an opaque context, where nothing can be cleared back to
-  // transparent; a canvas hands out the context it made first, so the renderer gets this one and
-  // the drawing worker's frame lands on it as drawn (the frame is opaque). The renderer takes an
-  // OffscreenCanvas as it takes a canvas element.
-  const { canvas: crop, context } = scratchCanvas(rect.width, rect.height);
+  if (rect.width === 0 || rect.height === 0) return "";
+  const canvas = document.createElement("canvas");
+  canvas.width = rect.width;
+  canvas.height = rect.height;
+  // The renderer would make its own context opaque, where nothing can be cleared back to transparent.
+  const context = canvas.getContext("2d");
+  if (!context) throw new Error("canvas without a 2D context");
   try {
     const shift = [1, 0, 0, 1, -rect.left, -rect.top];
-    await page.render({ canvas: crop as HTMLCanvasElement, viewport, transform: shift }).promise;
+    await page.render({ canvas: null, canvasContext: context, viewport, transform: shift }).promise;
     clearBeyondPage(context, rect, Math.floor(viewport.width), Math.floor(viewport.height));
   } catch (error) {
-    releaseCanvas(crop);
+    releaseCanvas(canvas);
     throw error;
   }
-  return { encoded: canvasToPngBase64(crop) };
+  return canvasToPngBase64(canvas);
 }
 
 /**
@@ -445,12 +406,7 @@ async function renderCrop(page: PDFPageProxy, region: OcrRegion, scale: number):
  * lies before the page's corner or beyond that size; the renderer has painted its white background
  * over the whole crop, so those parts are cleared again.
  */
-function clearBeyondPage(
-  context: CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D,
-  rect: PixelRect,
-  pageWidth: number,
-  pageHeight: number,
-) {
+function clearBeyondPage(context: CanvasRenderingContext2D, rect: PixelRect, pageWidth: number, pageHeight: number) {
   const right = pageWidth - rect.left;
   const bottom = pageHeight - rect.top;
   if (rect.left < 0) context.clearRect(0, 0, -rect.left, rect.height);
