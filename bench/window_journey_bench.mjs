@@ -5,18 +5,23 @@
 // toast), and the peak memory (VmHWM) of the application's process and of its web process; and
 // poppler's pdftoppm making the same thumbnails (`-scale-to 1600 -jpeg`, one process per core over
 // page ranges) in the same run. The OCR run and the overwrite are also split by the page's own
-// clock into the commands it sends and the time between them.
+// clock into the commands it sends and the time between them. Before the OCR run the page's own
+// crop code, bundled beside the page, makes the same crops while the page is idle ("crops alone");
+// after it the batch reads those crops alone, and both are compared with the run's crops and texts.
 //
 //   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/window_journey_bench.mjs build/mervane [sheets]
 //
 // With MERVANE_BENCH_THUMBNAILS_ONLY=1 it stops once every thumbnail shows (no OCR, no overwrite);
 // with MERVANE_BENCH_NO_PDFTOPPM=1 it leaves pdftoppm out.
 import { existsSync, mkdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { createRequire } from "node:module";
 import { loadavg } from "node:os";
 import { join, resolve } from "node:path";
 import { DISCIPLINE_RULES, NUMBER_REGION, shuffledSheets, writeDrawingSet } from "../frontend/e2e/ocrDrawingSet.mjs";
 import { KEY, descendants, startWindow, waitFor, windowHome } from "../frontend/e2e-window/driver.mjs";
 import { pdftoppmPerCore } from "./benchSets.mjs";
+
+const { build } = createRequire(join(import.meta.dirname, "../frontend/package.json"))("esbuild");
 
 const app = resolve(process.argv[2] ?? "build/mervane");
 const count = Number(process.argv[3] ?? 150);
@@ -71,6 +76,10 @@ const PROBE = `
     probe.ipc.push(entry);
     const response = await plainFetch(input, init);
     entry.end = performance.now();
+    // The OCR run's batch, request and answer, for the comparison with the crops made alone.
+    if (entry.name === "run_ocr_batch" && !window.__benchRunBatch) {
+      window.__benchRunBatch = { body: init.body, answer: await response.clone().json() };
+    }
     return response;
   };
   // Spans of more than 100 ms in which the page's thread ran no timer: the thread was busy.
@@ -154,6 +163,34 @@ function probeReport(probe, from, toast) {
   return { lines, totalMs: end - from, calls: Object.fromEntries(calls) };
 }
 
+/** The bundle of cropsAlone.mjs, run in the window as a script. */
+async function cropsAloneScript() {
+  const bundle = await build({
+    entryPoints: [join(import.meta.dirname, "cropsAlone.mjs")],
+    bundle: true,
+    format: "iife",
+    minify: true,
+    write: false,
+    logLevel: "silent",
+  });
+  return bundle.outputFiles[0].text;
+}
+
+/** Starts `call` (a script expression giving a promise) in the page and waits for its value. */
+async function inPage(view, call, timeoutMs = 600_000) {
+  await view.run(
+    `window.__benchAnswer = null; Promise.resolve(${call}).then((value) => (window.__benchAnswer = { value }), (error) => (window.__benchAnswer = { error: String(error) }));`,
+  );
+  const answer = await waitFor(
+    () => view.run("return window.__benchAnswer"),
+    (value) => value !== null,
+    call,
+    timeoutMs,
+  );
+  if (answer.error) throw new Error(answer.error);
+  return answer.value;
+}
+
 const load = () =>
   loadavg()
     .map((value) => value.toFixed(1))
@@ -184,6 +221,15 @@ try {
     `web process after loading: ${(loaded.webKb / 1024).toFixed(0)} MB resident, peak so far ${(loadedPeak.webKb / 1024).toFixed(0)} MB`,
   );
   if (!thumbnailsOnly) {
+    await view.run(await cropsAloneScript());
+    result.cropsAloneMs = await inPage(
+      view,
+      `window.__benchCropsAlone(${JSON.stringify(file)}, ${count}, ${JSON.stringify(NUMBER_REGION)})`,
+    );
+    console.log(`crops alone (the page's crop code while the page is idle): ${result.cropsAloneMs.toFixed(0)} ms`);
+    // The first batch loads the models and sessions; the run's batch and the one timed alone find them.
+    result.firstBatchMs = await inPage(view, "window.__benchBatchAlone()");
+    console.log(`first batch of those crops (loads the models): ${result.firstBatchMs.toFixed(0)} ms`);
     await view.run(`(() => {${PROBE}})()`);
     const ocrStart = Date.now();
     await view.clickButton("OCR実行");
@@ -206,6 +252,15 @@ try {
       );
     }
     console.log(ocrSplit.lines.join("\n"));
+    result.batchAloneMs = await inPage(view, "window.__benchBatchAlone()");
+    const same = await inPage(view, "window.__benchCompareRun()");
+    result.runAgainstAlone = same;
+    console.log(
+      `  batch alone: ${result.batchAloneMs.toFixed(0)} ms; run / (crops alone + batch alone): ${(
+        result.ocrMs /
+        (result.cropsAloneMs + result.batchAloneMs)
+      ).toFixed(2)}; of ${same.compared} crops ${same.crops} differ in a pixel from those made alone (by ${same.largest} at most), ${same.texts} texts differ`,
+    );
 
     const saveStart = Date.now();
     await view.chord(KEY.Control, "s");
