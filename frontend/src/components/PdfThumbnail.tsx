@@ -29,6 +29,9 @@ export interface PdfThumbnailProps {
   onRotate: (id: string, degrees: number) => void;
 }
 
+/** Height of a card's caption in CSS pixels (two lines: drawing number or state, then the page). */
+const CAPTION_HEIGHT = 57.5;
+
 const modifiersOf = (event: MouseEvent): ClickModifiers => ({
   shiftKey: event.shiftKey,
   ctrlKey: event.ctrlKey,
@@ -117,6 +120,10 @@ export const PdfThumbnail = memo(function PdfThumbnail({
       </div>
       <div
         className="flex flex-col gap-1 border-t border-border px-2 py-1.5"
+        // The caption is as high on every card (its lines are cut, not wrapped), so off the screen it
+        // keeps that height while the browser skips styling and laying out its contents: with the
+        // image box above, a card off the screen costs a box, not its dozen elements.
+        style={{ contentVisibility: "auto", containIntrinsicSize: `auto ${CAPTION_HEIGHT}px` }}
         onDoubleClick={(event) => {
           event.stopPropagation();
           onStartEdit(id);
