@@ -9,6 +9,7 @@ import {
   THUMBNAIL_MAX_SIDE,
   THUMBNAIL_SCALE,
   thumbnailLanes,
+  workerLanesForThumbnails,
 } from "./renderSize";
 
 const A4 = [595, 842];
@@ -46,6 +47,22 @@ describe("cappedScale", () => {
   it("leaves an empty page at the asked scale and its canvas one pixel", () => {
     expect(cappedScale(0, 0, 1.5)).toBe(1.5);
     expect(canvasSize(0, 0)).toEqual({ width: 1, height: 1 });
+  });
+});
+
+describe("workerLanesForThumbnails", () => {
+  const MB = 1024 * 1024;
+  it.each([
+    // pages, file size, lanes the machine allows, worker lanes
+    [1, 1 * MB, 4, 1],
+    [5, 1 * MB, 4, 2],
+    [150, 24 * MB, 7, 7],
+    [150, 24 * MB, 1, 1],
+    [500, 80 * MB, 7, 3], // three copies of an 80 MB file fit the budget, four do not
+    [500, 200 * MB, 4, 1],
+    [500, 400 * MB, 4, 0], // not even one copy: the shared document renders
+  ])("%i pages of %i bytes with %i lanes: %i worker lanes", (pages, bytes, lanes, workers) => {
+    expect(workerLanesForThumbnails(pages, bytes, lanes)).toBe(workers);
   });
 });
 

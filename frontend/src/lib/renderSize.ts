@@ -63,9 +63,8 @@ export const THUMBNAIL_TYPE = "image/jpeg";
 export const THUMBNAIL_QUALITY = 0.92;
 
 /**
- * How many documents of one file render thumbnails side by side. Each has its own parsing worker
- * and its own rendering worker, which take turns on a page; the page's thread only copies the
- * finished frames and starts the encodings. Every core but the page thread's gets a lane, at most 8.
+ * How many lanes render one file's thumbnails side by side: each a worker that parses, draws and
+ * encodes its pages (thumbnailLanes.ts). Every core but the page thread's gets a lane, at most 8.
  */
 export function thumbnailLanes(cores = globalThis.navigator?.hardwareConcurrency ?? 2): number {
   return Math.max(1, Math.min(8, cores - 1));
@@ -81,4 +80,15 @@ export function documentsForThumbnails(pages: number, bytes: number, lanes = thu
   const byPages = Math.ceil(pages / PAGES_PER_LANE);
   const byBytes = 1 + Math.floor(EXTRA_DOCUMENTS_BYTES / Math.max(1, bytes));
   return Math.max(1, Math.min(lanes, byPages, byBytes));
+}
+
+/**
+ * Number of worker lanes for `pages` pages of a `bytes`-byte file. Each lane holds a copy of the
+ * bytes beside the shared document's, so all of them share the copies' budget: 0 when not even one
+ * copy fits, and the shared document renders the pages itself.
+ */
+export function workerLanesForThumbnails(pages: number, bytes: number, lanes = thumbnailLanes()): number {
+  const byPages = Math.ceil(pages / PAGES_PER_LANE);
+  const byBytes = Math.floor(EXTRA_DOCUMENTS_BYTES / Math.max(1, bytes));
+  return Math.max(0, Math.min(lanes, byPages, byBytes));
 }

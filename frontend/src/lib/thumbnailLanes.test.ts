@@ -39,13 +39,18 @@ class FakeLane extends EventTarget {
 const settings = { scale: 1.5, maxSide: 800, type: "image/jpeg", quality: 0.92 };
 const urls = { cMapUrl: "/c/", standardFontDataUrl: "/f/", wasmUrl: "/w/" };
 
-function run(pages: number, behaviours: ConstructorParameters<typeof FakeLane>[0][], signal?: AbortSignal) {
+function run(
+  pages: number,
+  behaviours: ConstructorParameters<typeof FakeLane>[0][],
+  signal?: AbortSignal,
+  planned = behaviours.length,
+) {
   const lanes: FakeLane[] = [];
   const rendered: number[] = [];
   const done = renderInLanes({
     data: Promise.resolve(new Uint8Array([1, 2, 3])),
-    pages,
-    lanes: behaviours.length,
+    plan: Promise.resolve({ pages, lanes: planned }),
+    maxLanes: behaviours.length,
     settings,
     urls,
     signal,
@@ -79,10 +84,22 @@ describe("renderInLanes", () => {
     expect(lanes.every((lane) => lane.terminated)).toBe(true);
   });
 
-  it("answers false without rendering when no lane can open the file", async () => {
-    const { done, rendered } = run(4, [{ unable: true }, { unable: true }]);
+  it("lanes started beyond what the file needs end without being asked for a page", async () => {
+    const { done, lanes, rendered } = run(3, [{}, {}, {}, {}], undefined, 2);
+    expect(await done).toBe(true);
+    expect(rendered.length).toBe(3);
+    expect(lanes.map((lane) => lane.asked.length > 0)).toEqual([true, true, false, false]);
+    expect(lanes.every((lane) => lane.terminated)).toBe(true);
+  });
+
+  it.each([
+    { name: "no lane can open the file", behaviours: [{ unable: true }, { unable: true }], planned: 2 },
+    { name: "the file is too large for a copy in a lane", behaviours: [{}, {}], planned: 0 },
+  ])("answers false without rendering when $name", async ({ behaviours, planned }) => {
+    const { done, lanes, rendered } = run(4, behaviours, undefined, planned);
     expect(await done).toBe(false);
     expect(rendered).toEqual([]);
+    expect(lanes.every((lane) => lane.terminated && lane.asked.length === 0)).toBe(true);
   });
 
   it("a page that fails ends the work with its error and ends every lane", async () => {

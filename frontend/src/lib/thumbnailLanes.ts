@@ -41,8 +41,13 @@ export interface LaneWork {
    * workers start while they are read, so that they are ready when the bytes come.
    */
   data: Promise<Uint8Array>;
-  pages: number;
-  lanes: number;
+  /**
+   * The page count and the number of lanes, once the file is known (they come before the bytes);
+   * no lane answers false at once.
+   */
+  plan: Promise<{ pages: number; lanes: number }>;
+  /** Lanes started at once, while the file is read; those beyond the plan's number are ended. */
+  maxLanes: number;
   settings: LaneSettings;
   urls: RendererUrls;
   onImage: (image: LaneImage) => void;
@@ -58,14 +63,15 @@ const AHEAD = 2;
 const newLane = () => new Worker(new URL("./thumbnailWorker.ts", import.meta.url), { type: "module" });
 
 /**
- * Renders pages 1 to `pages` in `lanes` workers. Answers true when every page is rendered, false
- * when no lane could open the file in a worker (nothing was rendered then: the caller renders on
- * the page's thread). A page that fails ends the work with its error.
+ * Renders pages 1 to `pages` in `lanes` workers (as planned). Answers true when every page is
+ * rendered, false when the plan has no lane or no lane could open the file in a worker (nothing was
+ * rendered then: the caller renders on the page's thread). A page that fails ends the work with its
+ * error.
  */
 export function renderInLanes({
   data,
-  pages,
-  lanes,
+  plan,
+  maxLanes,
   settings,
   urls,
   onImage,
@@ -73,7 +79,8 @@ export function renderInLanes({
   makeWorker = newLane,
 }: LaneWork): Promise<boolean> {
   return new Promise<boolean>((resolve, reject) => {
-    const workers: Worker[] = [];
+    let workers: Worker[] = [];
+    let pages = 0;
     let next = 1;
     let done = 0;
     let unable = 0;
@@ -98,7 +105,7 @@ export function renderInLanes({
       console.warn("[thumbnail lane]", why);
       if (++unable === workers.length) finish(() => resolve(false));
     };
-    for (let i = 0; i < lanes; i++) {
+    for (let i = 0; i < maxLanes; i++) {
       let worker: Worker;
       try {
         worker = makeWorker();
@@ -107,8 +114,10 @@ export function renderInLanes({
       }
       workers.push(worker);
       let opened = false;
+      // A lane ended because the plan needs fewer has nothing more to say.
+      const current = () => !over && workers.includes(worker);
       worker.addEventListener("message", ({ data: reply }: MessageEvent<LaneReply>) => {
-        if (over) return;
+        if (!current()) return;
         switch (reply?.kind) {
           case "opened":
             opened = true;
@@ -129,27 +138,33 @@ export function renderInLanes({
       });
       worker.addEventListener("error", (event) => {
         event.preventDefault();
-        if (over) return;
+        if (!current()) return;
         // A lane that never opened leaves its pages to the others; one that dies mid-page ends the work.
         if (!opened) laneUnable(event.message || "the lane did not start");
         else finish(() => reject(new Error(event.message || "a thumbnail lane stopped")));
       });
     }
     if (workers.length === 0) return finish(() => resolve(false));
-    data.then(
-      (bytes) => {
-        if (over) return;
-        workers.forEach((worker, i) => {
-          const request: LaneRequest = {
-            kind: "open",
-            data: i < workers.length - 1 ? bytes.slice() : bytes,
-            settings,
-            urls,
-          };
-          worker.postMessage(request, [request.data.buffer]);
-        });
-      },
-      (error: unknown) => finish(() => reject(error)),
-    );
+    const fail = (error: unknown) => finish(() => reject(error));
+    plan.then(({ pages: count, lanes }) => {
+      if (over) return;
+      pages = count;
+      if (pages === 0) return finish(() => resolve(true));
+      if (lanes === 0) return finish(() => resolve(false));
+      for (const worker of workers.slice(lanes)) worker.terminate();
+      workers = workers.slice(0, lanes);
+    }, fail);
+    Promise.all([plan, data]).then(([, bytes]) => {
+      if (over) return;
+      workers.forEach((worker, i) => {
+        const request: LaneRequest = {
+          kind: "open",
+          data: i < workers.length - 1 ? bytes.slice() : bytes,
+          settings,
+          urls,
+        };
+        worker.postMessage(request, [request.data.buffer]);
+      });
+    }, fail);
   });
 }
