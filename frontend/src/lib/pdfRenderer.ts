@@ -8,7 +8,6 @@ import {
   cappedScale,
   documentsForThumbnails,
   MAX_CANVAS_SIDE,
-  thumbnailLanes,
   THUMBNAIL_MAX_SIDE,
   THUMBNAIL_QUALITY,
   THUMBNAIL_TYPE,
@@ -236,57 +235,55 @@ export async function renderAllPages(
   { onProgress, onSizes, onPage, maxSide = THUMBNAIL_MAX_SIDE, signal }: RenderAllOptions = {},
 ): Promise<PageImage[]> {
   loadedPdfJs();
-  // The lanes' workers start at once, while the file is read and opened and its pages are placed;
-  // they end with this render: when it fails, and when the caller stops it.
-  const lanesStop = new AbortController();
-  const stop = () => lanesStop.abort(signal?.reason);
-  signal?.addEventListener("abort", stop);
-  let images: (PageImage | undefined)[] = [];
-  let done = 0;
-  const put = (pageIndex: number, image: PageImage) => {
-    images[pageIndex] = image;
-    onPage?.(pageIndex, image);
-    onProgress?.(++done, images.length);
-  };
-  let givePlan = (_: { pages: number; lanes: number }) => {};
-  let giveBytes = (_: Uint8Array) => {};
-  const plan = new Promise<{ pages: number; lanes: number }>((resolve) => (givePlan = resolve));
-  const bytes = new Promise<Uint8Array>((resolve) => (giveBytes = resolve));
-  const lanes =
-    typeof Worker === "function"
-      ? renderInLanes({
-          data: bytes,
-          plan,
-          maxLanes: thumbnailLanes(),
-          settings: { scale, maxSide, type: THUMBNAIL_TYPE, quality: THUMBNAIL_QUALITY },
-          urls: rendererUrls(),
-          signal: lanesStop.signal,
-          onImage: ({ page, blob, viewport, realViewport }) =>
-            put(page - 1, { url: URL.createObjectURL(blob), viewport, realViewport }),
-        })
-      : Promise.resolve(false);
-  lanes.catch(() => {}); // awaited below, unless the file fails first
-  try {
-    return await withPdfDocument(path, undefined, async (document) => {
-      const total = document.numPages;
-      images = Array.from<PageImage | undefined>({ length: total });
+  return withPdfDocument(path, undefined, async (document) => {
+    const total = document.numPages;
+    const images = Array.from<PageImage | undefined>({ length: total });
+    let done = 0;
+    const put = (pageIndex: number, image: PageImage) => {
+      images[pageIndex] = image;
+      onPage?.(pageIndex, image);
+      onProgress?.(++done, total);
+    };
+    // The lanes end with this render: when it fails, and when the caller stops it.
+    const lanesStop = new AbortController();
+    const stop = () => lanesStop.abort(signal?.reason);
+    signal?.addEventListener("abort", stop);
+    let giveBytes = (_: Uint8Array) => {};
+    const bytes = new Promise<Uint8Array>((resolve) => (giveBytes = resolve));
+    try {
+      // The lanes' workers start while the pages' sizes are read and placed. (Started before the
+      // file was read, they only took the processor from the reading on a busy machine.)
       const { length } = await document.getDownloadInfo().catch(() => ({ length: Infinity }));
-      givePlan({ pages: total, lanes: workerLanesForThumbnails(total, length) });
+      const count = workerLanesForThumbnails(total, length);
+      const lanes =
+        typeof Worker === "function" && count > 0
+          ? renderInLanes({
+              data: bytes,
+              plan: Promise.resolve({ pages: total, lanes: count }),
+              maxLanes: count,
+              settings: { scale, maxSide, type: THUMBNAIL_TYPE, quality: THUMBNAIL_QUALITY },
+              urls: rendererUrls(),
+              signal: lanesStop.signal,
+              onImage: ({ page, blob, viewport, realViewport }) =>
+                put(page - 1, { url: URL.createObjectURL(blob), viewport, realViewport }),
+            })
+          : Promise.resolve(false);
+      lanes.catch(() => {}); // awaited below, unless the sizes fail first
       if (onSizes) await onSizes(await pageSizes(document));
       signal?.throwIfAborted();
       onProgress?.(0, total);
       giveBytes(await document.getData());
       if (!(await lanes)) await renderInPage(document, scale, maxSide, put, signal);
       if (images.some((image) => image === undefined)) throw new Error("a page was not rendered");
-      return images as PageImage[];
-    });
-  } catch (error) {
-    lanesStop.abort(error);
-    releaseThumbnails(images.flatMap((image) => (image ? [image.url] : [])));
-    throw error;
-  } finally {
-    signal?.removeEventListener("abort", stop);
-  }
+    } catch (error) {
+      lanesStop.abort(error);
+      releaseThumbnails(images.flatMap((image) => (image ? [image.url] : [])));
+      throw error;
+    } finally {
+      signal?.removeEventListener("abort", stop);
+    }
+    return images as PageImage[];
+  });
 }
 
 /**

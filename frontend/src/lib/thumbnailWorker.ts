@@ -125,6 +125,8 @@ scope.addEventListener("message", ({ data }: MessageEvent) => {
       // The parsing side fetches the character maps and fonts itself (left to decide, the renderer
       // would look at a document's address).
       useWorkerFetch: true,
+      // The shared document reports the file's warnings once; every lane would repeat them.
+      verbosity: 0,
       CanvasFactory: OffscreenCanvasFactory,
       FilterFactory: NoFilterFactory,
     }).promise;
