@@ -223,7 +223,7 @@ async function pageSizes(document: PDFDocumentProxy): Promise<Size[]> {
 /**
  * Renders every page at `scale` (its longer side at most `maxSide` pixels) as a thumbnail, with its
  * size at scale 1, answered in page order. The pages are shared out among lanes that each hold a
- * copy of the file's bytes (documentsForThumbnails), each taking the next page not yet started, so
+ * copy of the file's bytes (workerLanesForThumbnails), each taking the next page not yet started, so
  * they render in parallel and the first pages come first. The lanes are workers that draw and
  * encode off the page's thread (thumbnailLanes.ts); where the browser cannot draw in a worker, the
  * lanes are documents of the page's renderer. On failure or when stopped, every image made so far
