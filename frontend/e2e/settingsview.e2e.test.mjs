@@ -101,6 +101,9 @@ describe("the settings view", () => {
     await page.mouse.move(handle.x + 60, firstRow.y + firstRow.height / 2, { steps: 10 });
     await page.mouse.up();
     assert.deepEqual(await eventually(shownLabels, (shown) => shown[0] === "三"), ["三", "一", "二"]);
+    // The drag's sensor swallows clicks until a 50 ms timer after the drop, which a loaded machine
+    // runs late: a timer of the page's own, set after it with a later deadline, runs after it.
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 60)));
     await page.getByRole("button", { name: "ソート順を保存" }).click();
     await page.getByText("ソート順序を保存しました").waitFor();
     assert.deepEqual(
