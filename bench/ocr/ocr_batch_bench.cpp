@@ -282,6 +282,16 @@ std::vector<std::string> crops_from(int argc, char** argv, Options& options) {
   return crops;
 }
 
+// The benchmark's own settings folder, removed however the program ends (std::exit included, as a
+// static's destructor runs then too).
+struct OwnSettings {
+  std::filesystem::path folder;
+  ~OwnSettings() {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -293,7 +303,7 @@ int main(int argc, char** argv) {
   // Reading stops at the first line that fits a sort rule, so the rules decide how much is read:
   // the reading-accuracy set's crops are read with that set's rules, from settings in a folder of
   // their own (the user's stay as they are); a batch the page sent, with the user's settings.
-  std::filesystem::path own_settings;
+  static OwnSettings own_settings;
   if (!options.from_page) {
     std::string folder =
         (std::filesystem::temp_directory_path() / "ocr-batch-bench-XXXXXX").string();
@@ -301,7 +311,7 @@ int main(int argc, char** argv) {
       std::cerr << "ocr_batch_bench: no settings folder of its own\n";
       return 1;
     }
-    own_settings = folder;
+    own_settings.folder = folder;
     ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     config::AppConfig with_rules = config::load_config();
     with_rules.sort_rules = ocr::eval::eval_rules();
@@ -396,6 +406,5 @@ int main(int argc, char** argv) {
         "resident before the sessions %.0f MB (peak %.0f MB), peak after the batches %.0f MB\n",
         resident_before, peak_before, resident_megabytes("VmHWM"));
   }
-  if (!own_settings.empty()) std::filesystem::remove_all(own_settings);
   return read_differently == 0 ? 0 : 1;
 }
