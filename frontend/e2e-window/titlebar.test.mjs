@@ -44,8 +44,7 @@ it("a double click on the title bar maximises the window; another gives it its s
   const normal = await windowRect();
   assert.ok(normal.width < SCREEN.width && normal.height < SCREEN.height, JSON.stringify(normal));
 
-  // The empty part of the bar, right of the name: the window's buttons sit at its right end. Its
-  // middle moves as the window grows, so the second double click does not count on as a third click.
+  // The empty part of the bar, right of the name: the window's buttons sit at its right end.
   const doubleClick = async () => {
     const [x, y] = await view.run(
       "const r = document.querySelector('header > [data-drag-region]').getBoundingClientRect();" +
@@ -66,6 +65,14 @@ it("a double click on the title bar maximises the window; another gives it its s
     (r) => r.width === SCREEN.width && r.height === SCREEN.height,
     "the window to fill the screen",
   );
+  // Presses within the double-click time count on (a third click starts a move instead), and the
+  // page may still be laid out for the old size: wait for its new layout and past that time.
+  await waitFor(
+    () => view.run("return [window.innerWidth, window.innerHeight];"),
+    ([width, height]) => width === SCREEN.width && height === SCREEN.height,
+    "the page laid out for the whole screen",
+  );
+  await new Promise((resolve) => setTimeout(resolve, 1000));
   await doubleClick();
   await waitFor(windowRect, (r) => r.width === normal.width && r.height === normal.height, "the window's own size");
 });
