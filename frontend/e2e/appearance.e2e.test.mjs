@@ -34,13 +34,7 @@ describe("appearance", () => {
     await session.open();
     await acceptTerms(page);
     await openFromArgs(session, setPath, (timeout) =>
-      page
-        .getByText("set.pdf を読み込みました（2ページ）")
-        .waitFor({ timeout })
-        .then(
-          () => true,
-          () => false,
-        ),
+      page.getByText("set.pdf を読み込みました（2ページ）").waitFor({ timeout }),
     );
   }
 

@@ -138,12 +138,16 @@ export async function regionCanvasPoint(page) {
 /**
  * Opens `path` through the start-up event. The page takes the event only once its renderer has
  * loaded (one sent before is lost, as from the window), which takes a while on a busy machine: the
- * event is sent again until `opened(timeoutMs)` answers true.
+ * event is sent again until `opened(timeoutMs)`, a wait that fails when it times out, succeeds.
  */
 export async function openFromArgs(session, path, opened) {
   for (let attempt = 0; attempt < 4; attempt++) {
     await session.emit("open-file-from-args", path);
-    if (await opened(20_000)) return;
+    const isOpen = await opened(20_000).then(
+      () => true,
+      () => false,
+    );
+    if (isOpen) return;
   }
   throw new Error(`${path} did not open`);
 }

@@ -38,13 +38,7 @@ describe("rendering", () => {
       await session.open();
       await acceptTerms(page);
       await openFromArgs(session, sheet, (timeout) =>
-        page
-          .getByText("effects.pdf を読み込みました（1ページ）")
-          .waitFor({ timeout })
-          .then(
-            () => true,
-            () => false,
-          ),
+        page.getByText("effects.pdf を読み込みました（1ページ）").waitFor({ timeout }),
       );
 
       const thumbnail = await page.locator('img[alt="ページ 1"]').evaluate(async (img) => {

@@ -27,13 +27,7 @@ async function openSettings(tab, { withPdf = false } = {}) {
   await acceptTerms(page);
   if (withPdf) {
     await openFromArgs(session, setPath, (timeout) =>
-      page
-        .getByText("set.pdf を読み込みました（2ページ）")
-        .waitFor({ timeout })
-        .then(
-          () => true,
-          () => false,
-        ),
+      page.getByText("set.pdf を読み込みました（2ページ）").waitFor({ timeout }),
     );
   }
   await page.getByRole("button", { name: "設定", exact: true }).click();

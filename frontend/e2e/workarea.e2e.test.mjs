@@ -30,16 +30,11 @@ const previewImage = () => preview().locator('img[alt^="ページ "]');
 /** Opens `path` as the main PDF and waits for its `count` cards. */
 function openMain(path, count) {
   return openFromArgs(session, path, (timeout) =>
-    session.page
-      .waitForFunction(
-        (n) => document.querySelectorAll('[data-testid=page-area] img[alt^="ページ "]').length === n,
-        count,
-        { timeout },
-      )
-      .then(
-        () => true,
-        () => false,
-      ),
+    session.page.waitForFunction(
+      (n) => document.querySelectorAll('[data-testid=page-area] img[alt^="ページ "]').length === n,
+      count,
+      { timeout },
+    ),
   );
 }
 
@@ -279,15 +274,7 @@ describe("the work area", () => {
     await session.open();
     await acceptTerms(page);
     const rows = page.getByTestId("page-table").locator("tbody tr");
-    await openFromArgs(session, files.set, (timeout) =>
-      rows
-        .nth(2)
-        .waitFor({ timeout })
-        .then(
-          () => true,
-          () => false,
-        ),
-    );
+    await openFromArgs(session, files.set, (timeout) => rows.nth(2).waitFor({ timeout }));
     await page.getByRole("button", { name: "グリッド表示" }).click();
     await eventually(
       () => statusBar().innerText(),
