@@ -5,9 +5,11 @@
 // toast), and the peak memory (VmHWM) of the application's process and of its web process; and
 // poppler's pdftoppm making the same thumbnails (`-scale-to 1600 -jpeg`, one process per core over
 // page ranges) in the same run. The OCR run and the overwrite are also split by the page's own
-// clock into the commands it sends and the time between them. Before the OCR run the page's own
-// crop code, bundled beside the page, makes the same crops while the page is idle ("crops alone");
-// after it the batch reads those crops alone, and both are compared with the run's crops and texts.
+// clock into the commands it sends and the time between them; the overwrite's split also says when
+// the list of the written file was in place, which may follow the toast. Before the OCR run the
+// page's own crop code, bundled beside the page, makes the same crops while the page is idle ("crops
+// alone"); after it the batch reads those crops alone, and both are compared with the run's crops
+// and texts.
 //
 //   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/window_journey_bench.mjs build/mervane [sheets]
 //
@@ -145,7 +147,9 @@ function probeReport(probe, from, toast) {
   }
   // The page's own marks of its steps, and the frames and document changes between them.
   for (const mark of probe.marks ?? []) {
-    if (mark.t >= from && mark.t <= end) lines.push(`  mark "${mark.name}" at ${(mark.t - from).toFixed(0)} ms`);
+    if (mark.t >= from) {
+      lines.push(`  mark "${mark.name}" at ${(mark.t - from).toFixed(0)} ms${mark.t > end ? " (after the toast)" : ""}`);
+    }
   }
   const late = (probe.frames ?? []).filter(([, to]) => to > from && to <= end + 100);
   lines.push(
@@ -267,12 +271,20 @@ try {
     await view.toastShown("上書き保存しました", 600_000);
     result.saveMs = Date.now() - saveStart;
     console.log(`overwrite: ${(result.saveMs / 1000).toFixed(1)} s`);
+    // The list of the written file may follow the toast: the split reads the page once it is there.
+    await waitFor(
+      () => view.run("return performance.getEntriesByName('save: list rebuilt').length"),
+      (n) => n > 0,
+      "the list of the written file",
+    );
     const afterSave = await view.run(
       "return { ...window.__benchProbe, marks: performance.getEntriesByType('mark').map((m) => ({ name: m.name, t: m.startTime })) }",
     );
     const saveSplit = probeReport(afterSave, afterSave.keys.at(-1), "上書き保存しました");
     result.saveInPageMs = saveSplit.totalMs;
     result.overwritePdfMs = saveSplit.calls.overwrite_pdf?.ms;
+    const rebuilt = afterSave.marks.find((m) => m.name === "save: list rebuilt" && m.t >= afterSave.keys.at(-1));
+    result.saveListRebuiltMs = rebuilt ? rebuilt.t - afterSave.keys.at(-1) : undefined;
     console.log(saveSplit.lines.join("\n"));
   }
 

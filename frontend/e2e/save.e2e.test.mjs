@@ -123,6 +123,25 @@ describe("saving", () => {
     await openPdf(path, 3);
   });
 
+  it("keys pressed while an overwrite runs never act on the list it replaces: the list stays the written file", async () => {
+    const { page } = session;
+    const path = await start(4);
+    await card(3).click();
+    await page.keyboard.press("Home");
+    assert.deepEqual(await cardOrder(), [3, 1, 2, 4]);
+    // Page 3, moved to the front, stays selected for the Delete keys: one pressed while the file is
+    // written, one as soon as the toast shows, before the list of the written file may be in place.
+    await page.keyboard.press("Control+S");
+    await page.keyboard.press("Delete");
+    await toast("上書き保存しました");
+    await page.keyboard.press("Delete");
+    await closeFeedbackInvitation();
+    assert.deepEqual(pagesOf(path), ["A-103@0", "A-101@0", "A-102@0", "A-104@0"]);
+    // Every card, each as the written file's page in its place, and nothing to undo.
+    assert.deepEqual(await cardOrder(), [1, 2, 3, 4]);
+    assert.equal(await page.getByRole("button", { name: "元に戻す" }).isDisabled(), true);
+  });
+
   it("a password chosen on save gives AES-256; the page opens the file with it and keeps it on overwrite", async () => {
     const { page, api } = session;
     const settings = await api("/ipc/get_sort_config", {});

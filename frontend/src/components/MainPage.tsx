@@ -175,14 +175,16 @@ export default function MainPage() {
   };
 
   // After a save the list is the written file: the renders made from the file before and the
-  // selection go with the old list, as they go when a file is opened.
+  // selection go with the old list, as they go when a file is opened. The save holds the edit lock
+  // until then, so its own list goes past it.
+  const { reset: resetHistory } = history;
   const resetPagesAfterSave = useCallback(
     (list: PageEntry[]) => {
       clearHiRes();
       resetSelection();
-      resetPages(list);
+      resetHistory(list);
     },
-    [resetPages],
+    [resetHistory],
   );
   const save = useSaveFlow({
     mainFilePath: pdf.mainFilePath,
@@ -195,6 +197,7 @@ export default function MainPage() {
     pageCount: pages.length,
     pages,
     resetPages: resetPagesAfterSave,
+    lockEdits: edits.lock,
     onSaveSuccess: showFeedbackInvitation,
   });
 

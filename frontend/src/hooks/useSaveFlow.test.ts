@@ -10,6 +10,7 @@ import { makeConfig } from "../test/config";
 import { makePages } from "../test/pages";
 import type { AppConfig } from "../types/config";
 import type { PageEntry } from "../types/page";
+import { usePageEditLock } from "./usePageEditLock";
 import { usePageHistory } from "./usePageHistory";
 import { NOT_SAVED_AS_ASKED, UNPROTECTED_SAVE_MESSAGE, useSaveFlow } from "./useSaveFlow";
 
@@ -38,6 +39,7 @@ function renderSaveFlow(settings: AppConfig | null = config()) {
   const start = makePages(3, MAIN).map((page, i) => ({ ...page, thumbnailUrl: `thumb${i}` }));
   const hook = renderHook(() => {
     const history = usePageHistory<PageEntry>(start);
+    const edits = usePageEditLock(history);
     const [mainFilePath, setMainFilePath] = useState<string | null>(MAIN);
     const [mainFileName, setMainFileName] = useState<string | null>("plan.pdf");
     const [savedPastLength, setSavedPastLength] = useState(0);
@@ -52,10 +54,11 @@ function renderSaveFlow(settings: AppConfig | null = config()) {
       pageCount: history.state.length,
       pages: history.state,
       resetPages: history.reset,
+      lockEdits: edits.lock,
       onSaveSuccess,
     });
     const dirty = hasUnsavedChanges(mainFilePath, history.pastLength, savedPastLength);
-    return { history, save, mainFilePath, mainFileName, savedPastLength, dirty };
+    return { history, edits, save, mainFilePath, mainFileName, savedPastLength, dirty };
   });
   /** Page 2 to the front, turned by 90 degrees: one unsaved step. */
   const edit = () =>
@@ -107,6 +110,46 @@ describe("overwrite", () => {
     expect(result.current.dirty).toBe(false);
     expect(toast.success).toHaveBeenCalledWith("上書き保存しました");
     expect(onSaveSuccess).toHaveBeenCalledOnce();
+  });
+
+  it("toasts before the list is rebuilt; the list's edits are refused until the rebuilt list is in place", async () => {
+    const { result, edit, settled } = renderSaveFlow();
+    edit();
+    const edited = result.current.history.state;
+    let written: (value: null) => void = () => {};
+    mocked.overwritePdf.mockReturnValue(new Promise((resolve) => (written = resolve)));
+    let listAtToast: PageEntry[] = [];
+    vi.mocked(toast.success).mockImplementation(() => {
+      listAtToast = result.current.history.state;
+      return 0;
+    });
+    act(() => result.current.save.handleSave());
+    // A key pressed now would act on a list that no longer describes the file once it is written.
+    for (const key of [() => result.current.edits.set([]), () => result.current.edits.undo()]) {
+      act(key);
+      expect(result.current.history.state).toBe(edited);
+    }
+    await act(async () => written(null));
+    await settled();
+    expect(listAtToast).toBe(edited);
+    expect(result.current.history.state.map((page) => page.pageIndex)).toEqual([0, 1, 2]);
+    // The next edit acts on the rebuilt list.
+    act(() => result.current.edits.set(result.current.history.state.slice(1)));
+    expect(result.current.history.state.map((page) => page.id)).toEqual([`${MAIN}-0`, `${MAIN}-1`]);
+  });
+
+  it("keeps the entries that the file shows as they were, so their cards do not render again", async () => {
+    const { result, settled } = renderSaveFlow();
+    const before = result.current.history.state;
+    act(() => result.current.history.set([before[0]!, before[2]!, before[1]!]));
+    act(() => result.current.save.handleSave());
+    await settled();
+    const after = result.current.history.state;
+    expect(after[0]).toBe(before[0]);
+    expect(after.slice(1).map((page) => [page.id, page.pageIndex])).toEqual([
+      [`${MAIN}-2`, 1],
+      [`${MAIN}-1`, 2],
+    ]);
   });
 
   it("protects a file opened with a password again, without asking, also with password_on_save", async () => {

@@ -1,6 +1,7 @@
 // Saving the page list: over the opened file or under a new name, with the opened file's password,
 // one typed into the password dialog, or none; afterwards the list describes the written file.
 import { useCallback, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { toast } from "sonner";
 import { bakeRotation, normalizeRotation } from "../lib/bakeRotation";
 import { encryptPdf, exportPdf, overwritePdf, refreshPdfCache, saveFileDialog } from "../lib/commands";
@@ -8,6 +9,7 @@ import { toErrorMessage } from "../lib/errorMessage";
 import { DEFAULT_EXPORT_TEMPLATE, expandExportTemplate } from "../lib/exportTemplate";
 import { passwordStore } from "../lib/passwordStore";
 import { thumbnailOf } from "../lib/thumbnailStore";
+import { afterNextPaint } from "../lib/nextPaint";
 import { fileNameOf } from "../lib/pdfPaths";
 import type { AppConfig } from "../types/config";
 import type { PageEntry, PageSource } from "../types/page";
@@ -31,7 +33,10 @@ export interface SaveFlowOptions {
   config: AppConfig | null;
   pageCount: number;
   pages: PageEntry[];
+  /** Puts the rebuilt list in place of the history, past the lock below. */
   resetPages: (list: PageEntry[]) => void;
+  /** Refuses, or lets through again, every other change of the list. */
+  lockEdits: (on: boolean) => void;
   onSaveSuccess: () => void;
 }
 
@@ -65,17 +70,22 @@ interface AfterWriteFailure {
 }
 
 /**
- * The page list becomes the written file, entry i as its page i, with the rotation drawn into the
+ * The page list as the written file: entry i is its page i, with the rotation drawn into the
  * thumbnail and the size turned with it (the written page carries the rotation, and a reload reports
- * it turned); a save as moves the open file to the new path; the history is emptied. Each entry
- * keeps its id: it is still the same sheet, so the grid keeps its card and image, where new ids
- * would rebuild every card of the set. After a failed cache refresh or encryption the page stays
- * unsaved and says why. A thumbnail that cannot be turned keeps its old image rather than failing
- * the save.
+ * it turned), under the written file's path and name. Each entry keeps its id: it is still the same
+ * sheet, so the grid keeps its card and image, where new ids would rebuild every card of the set; an
+ * entry that the file shows as it was is kept as it is, so its card does not render again. A
+ * thumbnail that cannot be turned keeps its old image rather than failing the save.
  */
-async function rebuildPagesAfterSave(o: SaveFlowOptions, job: SaveJob, failure: AfterWriteFailure | null) {
-  const list = await Promise.all(
+async function pagesAfterSave(job: SaveJob): Promise<PageEntry[]> {
+  return Promise.all(
     job.pages.map(async (page, i): Promise<PageEntry> => {
+      const unchanged =
+        (page.rotation ?? 0) === 0 &&
+        page.pageIndex === i &&
+        page.sourceFile === job.targetPath &&
+        page.sourceFileName === job.savedName;
+      if (unchanged) return page;
       const angle = normalizeRotation(page.rotation);
       const quarterTurn = angle === 90 || angle === 270;
       const shown = thumbnailOf(page);
@@ -92,20 +102,13 @@ async function rebuildPagesAfterSave(o: SaveFlowOptions, job: SaveJob, failure: 
       };
     }),
   );
-  performance.mark("save: list rebuilt");
-  if (job.mode === "saveAs") {
-    o.setMainFilePath(job.targetPath);
-    o.setMainFileName(job.savedName);
-  }
-  o.resetPages(list);
+}
+
+/** The toast that a save succeeded, or the reason the page stays unsaved. */
+function reportSave(job: SaveJob, failure: AfterWriteFailure | null) {
   if (failure === null) {
-    o.setSavedPastLength(0);
     toast.success(job.mode === "overwrite" ? "上書き保存しました" : `${job.savedName} として保存しました`);
-    o.onSaveSuccess();
-    return;
-  }
-  o.setSavedPastLength(NOT_SAVED_AS_ASKED);
-  if (failure.unprotected) {
+  } else if (failure.unprotected) {
     if (job.knownPassword !== undefined) passwordStore.setPassword(job.targetPath, job.knownPassword);
     toast.error(UNPROTECTED_SAVE_MESSAGE, {
       description: toErrorMessage(failure.error, "暗号化に失敗"),
@@ -127,7 +130,8 @@ export function useSaveFlow(options: SaveFlowOptions) {
   const finish = useCallback(() => {
     running.current = false;
     setSavingMode(null);
-  }, []);
+    latest.current.lockEdits(false);
+  }, [latest]);
 
   const runSave = useCallback(
     async (job: SaveJob, password: string | null) => {
@@ -156,11 +160,28 @@ export function useSaveFlow(options: SaveFlowOptions) {
           failure = { error, unprotected: true };
         }
       }
+      // The file is what it will be: the toast says so at once. Rebuilding the cards of a large set
+      // holds the page's thread for a while, so the list follows once the toast is on the screen.
+      // The list's edits stay refused until then (the old list no longer describes the file).
+      reportSave(job, failure);
       try {
-        await rebuildPagesAfterSave(o, job, failure);
+        const [list] = await Promise.all([pagesAfterSave(job), afterNextPaint()]);
+        // One render, with nothing in between: the rebuilt list, its saved state and the end of the
+        // save, so the next key press acts on the rebuilt list.
+        flushSync(() => {
+          if (job.mode === "saveAs") {
+            o.setMainFilePath(job.targetPath);
+            o.setMainFileName(job.savedName);
+          }
+          o.resetPages(list);
+          o.setSavedPastLength(failure === null ? 0 : NOT_SAVED_AS_ASKED);
+          finish();
+        });
+        performance.mark("save: list rebuilt");
       } finally {
-        finish();
+        if (running.current) finish();
       }
+      if (failure === null) o.onSaveSuccess();
     },
     [finish, latest],
   );
@@ -168,6 +189,7 @@ export function useSaveFlow(options: SaveFlowOptions) {
   /** Runs the save with the opened file's password, the dialog's answer, or none. */
   const withPassword = useCallback(
     (job: SaveJob) => {
+      latest.current.lockEdits(true);
       if (job.knownPassword !== undefined) return void runSave(job, job.knownPassword);
       if (latest.current.config?.password_on_save) {
         pendingSave.current = { mode: job.mode, execute: (password) => runSave(job, password) };

@@ -89,9 +89,37 @@ describe("useSortConfig", () => {
       .mockReturnValueOnce(new Promise((resolve) => (answerOld = resolve)))
       .mockResolvedValue([]);
     const { result, rerender } = renderConfig(pages);
-    rerender({ list: [...pages] });
+    rerender({ list: [{ ...pages[0]!, drawingNumber: "A-9" }] });
     await waitFor(() => expect(result.current.config).toBe(stored));
     await act(async () => answerOld([pages[0]!.id]));
     expect(result.current.unclassifiedIds.size).toBe(0);
+  });
+
+  it("asks again only for a changed question, and keeps its collections for the same answer", async () => {
+    const pages = makePages(2).map((page) => ({ ...page, drawingNumber: "A-1" }));
+    vi.mocked(checkUnclassified).mockResolvedValue([pages[1]!.id]);
+    vi.mocked(getPageRuleMatches).mockResolvedValue([
+      [pages[0]!.id, 0],
+      [pages[1]!.id, null],
+    ]);
+    const { result, rerender } = renderConfig(pages);
+    await waitFor(() => expect(result.current.config).toBe(stored));
+    await waitFor(() => expect(result.current.pageRuleMap.size).toBe(2));
+    const { unclassifiedIds, pageRuleMap } = result.current;
+    const asked = vi.mocked(checkUnclassified).mock.calls.length;
+
+    // A save renumbers the pages: the same ids with the same numbers ask nothing.
+    rerender({ list: pages.map((page, i) => ({ ...page, pageIndex: 1 - i })) });
+    expect(checkUnclassified).toHaveBeenCalledTimes(asked);
+    // A changed number asks again; the same answer keeps the collections the views hold.
+    rerender({ list: pages.map((page) => ({ ...page, drawingNumber: "A-2" })) });
+    await waitFor(() => expect(getPageRuleMatches).toHaveBeenCalledTimes(asked + 1));
+    await act(async () => {});
+    expect(result.current.unclassifiedIds).toBe(unclassifiedIds);
+    expect(result.current.pageRuleMap).toBe(pageRuleMap);
+    // After the list is emptied the same question is asked again.
+    rerender({ list: [] });
+    rerender({ list: pages });
+    await waitFor(() => expect(result.current.unclassifiedIds.size).toBe(1));
   });
 });

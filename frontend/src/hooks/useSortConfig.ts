@@ -10,6 +10,15 @@ import type { PageEntry } from "../types/page";
 
 export type PageRuleMap = Map<string, number | null>;
 
+const sameQuestion = (a: RuleQueryPages, b: RuleQueryPages) =>
+  a.length === b.length && a.every(([id, number], i) => b[i]![0] === id && b[i]![1] === number);
+
+const sameMembers = (a: ReadonlySet<string>, b: ReadonlySet<string>) =>
+  a.size === b.size && [...a].every((id) => b.has(id));
+
+const sameEntries = (a: PageRuleMap, b: PageRuleMap) =>
+  a.size === b.size && [...a].every(([id, rule]) => b.has(id) && b.get(id) === rule);
+
 export function useSortConfig(pages: PageEntry[]) {
   const [config, setConfigState] = useState<AppConfig | null>(null);
   const [showUnclassifiedOnly, setShowUnclassifiedOnly] = useState(false);
@@ -29,6 +38,9 @@ export function useSortConfig(pages: PageEntry[]) {
   // Numbers the refreshes: answers of a request that a newer one has replaced are dropped, so an
   // answer arriving late never puts back the classification of an older list or older rules.
   const refreshGeneration = useRef(0);
+  // The question last asked. A new list that asks it again (a save renumbers the pages, an edit moves
+  // them) keeps the answer it has or is waiting for.
+  const asked = useRef<{ pairs: RuleQueryPages; config: AppConfig | null } | null>(null);
   // An emptied list has nothing to ask about: its collections empty at once.
   const [queriedPages, setQueriedPages] = useState(pages);
   if (pages !== queriedPages) {
@@ -39,16 +51,29 @@ export function useSortConfig(pages: PageEntry[]) {
     }
   }
   useEffect(() => {
-    const generation = ++refreshGeneration.current;
-    if (pages.length === 0) return;
+    if (pages.length === 0) {
+      ++refreshGeneration.current;
+      asked.current = null;
+      return;
+    }
     const pairs: RuleQueryPages = pages.map((page) => [page.id, page.drawingNumber || null]);
+    const last = asked.current;
+    if (last !== null && last.config === config && sameQuestion(last.pairs, pairs)) return;
+    asked.current = { pairs, config };
+    const generation = ++refreshGeneration.current;
     Promise.all([checkUnclassified(pairs), getPageRuleMatches(pairs)]).then(
       ([unclassified, matches]) => {
         if (generation !== refreshGeneration.current) return;
-        setUnclassifiedIds(new Set(unclassified));
-        setPageRuleMap(new Map(matches));
+        // The same answer keeps the same collections: the views that read them do not render again.
+        const ids = new Set(unclassified);
+        const map: PageRuleMap = new Map(matches);
+        setUnclassifiedIds((current) => (sameMembers(current, ids) ? current : ids));
+        setPageRuleMap((current) => (sameEntries(current, map) ? current : map));
       },
-      (error: unknown) => console.error("[rule query]", error),
+      (error: unknown) => {
+        if (generation === refreshGeneration.current) asked.current = null;
+        console.error("[rule query]", error);
+      },
     );
   }, [pages, config]);
 
@@ -83,6 +108,7 @@ export function useSortConfig(pages: PageEntry[]) {
   );
 
   const resetConfig = useCallback(() => {
+    asked.current = null;
     setShowUnclassifiedOnly(false);
     setUnclassifiedIds(new Set());
     setPageRuleMap(new Map());
