@@ -61,6 +61,15 @@ const open: OpenDocument<FakeDocument> = (data, password) => {
 };
 
 const render = (path: string) => pdfDocumentStore.withDocument(path, open, async (document) => document.text);
+/** A copy of the bytes, taken over as a worker takes it; once the document has opened, the document's. */
+const copy = async (path: string) => {
+  const bytes = await pdfDocumentStore.copyOfBytes(path, open, async (document) =>
+    new TextEncoder().encode(`${document.text} (the document's)`),
+  );
+  const text = new TextDecoder().decode(bytes);
+  structuredClone(bytes.buffer, { transfer: [bytes.buffer as ArrayBuffer] });
+  return text;
+};
 const testPassword = (path: string, password: string) =>
   pdfDocumentStore.withPassword(path, password, open, async (document) => document.text);
 
@@ -87,6 +96,19 @@ const cases: Case[] = [
     reads: ["/a.pdf"],
     open: ["A1"],
     last: "A1",
+  },
+  {
+    name: "copies for workers, asked before, during and after the shared document opens, come from the one read",
+    steps: [
+      async () => {
+        // Each copy is taken over (detached) at once: the shared document's bytes stay whole.
+        expect(await Promise.all([copy("/a.pdf"), render("/a.pdf"), copy("/a.pdf")])).toEqual(["A1", "A1", "A1"]);
+      },
+      () => copy("/a.pdf"),
+    ],
+    reads: ["/a.pdf"],
+    open: ["A1"],
+    last: "A1 (the document's)",
   },
   {
     name: "a load that replaces the main file releases the old one; reopening it reads it again",

@@ -73,6 +73,24 @@ export class PdfDocumentStore {
     });
   }
 
+  /**
+   * A copy of the file's bytes for a renderer of its own (a worker), which may take it over: read
+   * once with the shared document's, or taken from the shared document (`fromDocument`) once that
+   * has opened and the store no longer holds them.
+   */
+  async copyOfBytes<D>(
+    path: string,
+    open: OpenDocument<D>,
+    fromDocument: (document: D) => Promise<Uint8Array>,
+  ): Promise<Uint8Array> {
+    return this.using(path, async (entry) => {
+      if (entry.opened === null && (entry.bytes !== null || entry.reading !== null || entry.document === null)) {
+        return (await this.bytesOf(entry)).slice();
+      }
+      return fromDocument((await this.documentOf(entry, open)) as D);
+    });
+  }
+
   /** Releases every path that `paths` (the sources of the page list and the side panel) leaves out. */
   keepOnly(paths: Iterable<string>) {
     this.referenced = new Set(paths);

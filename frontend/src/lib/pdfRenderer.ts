@@ -11,6 +11,7 @@ import {
   THUMBNAIL_MAX_SIDE,
   THUMBNAIL_QUALITY,
   THUMBNAIL_TYPE,
+  thumbnailLanes,
   workerLanesForThumbnails,
 } from "./renderSize";
 import { canvasToPngBase64, canvasToThumbnailUrl, releaseCanvas, releaseThumbnails } from "./canvasImages";
@@ -98,12 +99,16 @@ export async function withPdfDocument<T>(
   password: string | undefined,
   run: (document: PDFDocumentProxy) => Promise<T>,
 ): Promise<T> {
-  const renderer = loadedPdfJs();
-  const open: OpenDocument<PDFDocumentProxy> = (data, password) =>
-    renderer.getDocument({ ...DOCUMENT_OPTIONS, data, password });
+  const open = opener();
   return password === undefined
     ? pdfDocumentStore.withDocument(path, open, run)
     : pdfDocumentStore.withPassword(path, password, open, run);
+}
+
+/** Opens documents in the page's renderer, as the document store asks for them. */
+function opener(): OpenDocument<PDFDocumentProxy> {
+  const renderer = loadedPdfJs();
+  return (data, password) => renderer.getDocument({ ...DOCUMENT_OPTIONS, data, password });
 }
 
 /**
@@ -225,65 +230,68 @@ async function pageSizes(document: PDFDocumentProxy): Promise<Size[]> {
  * size at scale 1, answered in page order. The pages are shared out among lanes that each hold a
  * copy of the file's bytes (workerLanesForThumbnails), each taking the next page not yet started, so
  * they render in parallel and the first pages come first. The lanes are workers that draw and
- * encode off the page's thread (thumbnailLanes.ts); where the browser cannot draw in a worker, the
- * lanes are documents of the page's renderer. On failure or when stopped, every image made so far
- * is released.
+ * encode off the page's thread (thumbnailLanes.ts); they open their copies as soon as the bytes are
+ * read, while the shared document opens and the pages are placed, so images may come before the
+ * sizes. Where the browser cannot draw in a worker, the lanes are documents of the page's renderer.
+ * On failure or when stopped, every image made so far is released.
  */
 export async function renderAllPages(
   path: string,
   scale: number,
   { onProgress, onSizes, onPage, maxSide = THUMBNAIL_MAX_SIDE, signal }: RenderAllOptions = {},
 ): Promise<PageImage[]> {
-  loadedPdfJs();
-  return withPdfDocument(path, undefined, async (document) => {
-    const total = document.numPages;
-    const images = Array.from<PageImage | undefined>({ length: total });
-    let done = 0;
-    const put = (pageIndex: number, image: PageImage) => {
-      images[pageIndex] = image;
-      onPage?.(pageIndex, image);
-      onProgress?.(++done, total);
-    };
-    // The lanes end with this render: when it fails, and when the caller stops it.
-    const lanesStop = new AbortController();
-    const stop = () => lanesStop.abort(signal?.reason);
-    signal?.addEventListener("abort", stop);
-    let giveBytes = (_: Uint8Array) => {};
-    const bytes = new Promise<Uint8Array>((resolve) => (giveBytes = resolve));
-    try {
-      // The lanes' workers start while the pages' sizes are read and placed. (Started before the
-      // file was read, they only took the processor from the reading on a busy machine.)
-      const { length } = await document.getDownloadInfo().catch(() => ({ length: Infinity }));
-      const count = workerLanesForThumbnails(total, length);
-      const lanes =
-        typeof Worker === "function" && count > 0
-          ? renderInLanes({
-              data: bytes,
-              plan: Promise.resolve({ pages: total, lanes: count }),
-              maxLanes: count,
-              settings: { scale, maxSide, type: THUMBNAIL_TYPE, quality: THUMBNAIL_QUALITY },
-              urls: rendererUrls(),
-              signal: lanesStop.signal,
-              onImage: ({ page, blob, viewport, realViewport }) =>
-                put(page - 1, { url: URL.createObjectURL(blob), viewport, realViewport }),
-            })
-          : Promise.resolve(false);
-      lanes.catch(() => {}); // awaited below, unless the sizes fail first
+  const open = opener();
+  const images: (PageImage | undefined)[] = [];
+  /** The page count, once the shared document has opened. */
+  let total: number | null = null;
+  let done = 0;
+  const put = (pageIndex: number, image: PageImage) => {
+    images[pageIndex] = image;
+    onPage?.(pageIndex, image);
+    done++;
+    if (total !== null) onProgress?.(done, total);
+  };
+  // The lanes end with this render: when it fails, and when the caller stops it.
+  const lanesStop = new AbortController();
+  const stop = () => lanesStop.abort(signal?.reason);
+  signal?.addEventListener("abort", stop);
+  try {
+    const lanes =
+      typeof Worker === "function" && thumbnailLanes() > 0
+        ? pdfDocumentStore
+            .copyOfBytes(path, open, (document) => document.getData())
+            .then((bytes) =>
+              renderInLanes({
+                data: bytes,
+                lanes: workerLanesForThumbnails(Infinity, bytes.length),
+                lanesFor: (pages) => workerLanesForThumbnails(pages, bytes.length),
+                settings: { scale, maxSide, type: THUMBNAIL_TYPE, quality: THUMBNAIL_QUALITY },
+                urls: rendererUrls(),
+                signal: lanesStop.signal,
+                onImage: ({ page, blob, viewport, realViewport }) =>
+                  put(page - 1, { url: URL.createObjectURL(blob), viewport, realViewport }),
+              }),
+            )
+        : Promise.resolve(false);
+    lanes.catch(() => {}); // awaited below, unless the document or the sizes fail first
+    return await pdfDocumentStore.withDocument(path, open, async (document) => {
+      const count = document.numPages;
       if (onSizes) await onSizes(await pageSizes(document));
       signal?.throwIfAborted();
-      onProgress?.(0, total);
-      giveBytes(await document.getData());
+      total = count;
+      onProgress?.(done, count);
       if (!(await lanes)) await renderInPage(document, scale, maxSide, put, signal);
-      if (images.some((image) => image === undefined)) throw new Error("a page was not rendered");
-    } catch (error) {
-      lanesStop.abort(error);
-      releaseThumbnails(images.flatMap((image) => (image ? [image.url] : [])));
-      throw error;
-    } finally {
-      signal?.removeEventListener("abort", stop);
-    }
-    return images as PageImage[];
-  });
+      const rendered = Array.from({ length: count }, (_, i) => images[i]);
+      if (rendered.some((image) => image === undefined)) throw new Error("a page was not rendered");
+      return rendered as PageImage[];
+    });
+  } catch (error) {
+    lanesStop.abort(error);
+    releaseThumbnails(images.flatMap((image) => (image ? [image.url] : [])));
+    throw error;
+  } finally {
+    signal?.removeEventListener("abort", stop);
+  }
 }
 
 /**

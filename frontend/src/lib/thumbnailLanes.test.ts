@@ -5,13 +5,18 @@ import { renderInLanes, type LaneReply, type LaneRequest } from "./thumbnailLane
 class FakeLane extends EventTarget {
   terminated = false;
   asked: number[] = [];
-  constructor(private readonly behaviour: { unable?: boolean; failOn?: number; silent?: boolean }) {
+  constructor(
+    private readonly pages: number,
+    private readonly behaviour: { unable?: boolean; failOn?: number; silent?: boolean },
+  ) {
     super();
   }
   postMessage(request: LaneRequest) {
     if (this.terminated) return;
     if (request.kind === "open") {
-      this.reply(this.behaviour.unable ? { kind: "unable", message: "no canvas" } : { kind: "opened" });
+      this.reply(
+        this.behaviour.unable ? { kind: "unable", message: "no canvas" } : { kind: "opened", pages: this.pages },
+      );
       return;
     }
     this.asked.push(request.page);
@@ -41,22 +46,22 @@ const urls = { cMapUrl: "/c/", standardFontDataUrl: "/f/", wasmUrl: "/w/" };
 
 function run(
   pages: number,
-  behaviours: ConstructorParameters<typeof FakeLane>[0][],
+  behaviours: ConstructorParameters<typeof FakeLane>[1][],
   signal?: AbortSignal,
-  planned = behaviours.length,
+  needed = behaviours.length,
 ) {
   const lanes: FakeLane[] = [];
   const rendered: number[] = [];
   const done = renderInLanes({
-    data: Promise.resolve(new Uint8Array([1, 2, 3])),
-    plan: Promise.resolve({ pages, lanes: planned }),
-    maxLanes: behaviours.length,
+    data: new Uint8Array([1, 2, 3]),
+    lanes: behaviours.length,
+    lanesFor: (count) => (count === pages ? needed : -1),
     settings,
     urls,
     signal,
     onImage: ({ page }) => rendered.push(page),
     makeWorker: () => {
-      const lane = new FakeLane(behaviours[lanes.length] ?? {});
+      const lane = new FakeLane(pages, behaviours[lanes.length] ?? {});
       lanes.push(lane);
       return lane as unknown as Worker;
     },
@@ -68,6 +73,7 @@ describe("renderInLanes", () => {
   it.each([
     { name: "one lane", pages: 5, behaviours: [{}] },
     { name: "more lanes than pages", pages: 2, behaviours: [{}, {}, {}] },
+    { name: "a file without pages", pages: 0, behaviours: [{}, {}] },
     {
       name: "a lane that cannot open leaves its pages to the others",
       pages: 9,
@@ -84,7 +90,7 @@ describe("renderInLanes", () => {
     expect(lanes.every((lane) => lane.terminated)).toBe(true);
   });
 
-  it("lanes started beyond what the file needs end without being asked for a page", async () => {
+  it("lanes started beyond what the file's page count needs end without being asked for a page", async () => {
     const { done, lanes, rendered } = run(3, [{}, {}, {}, {}], undefined, 2);
     expect(await done).toBe(true);
     expect(rendered.length).toBe(3);
@@ -93,10 +99,10 @@ describe("renderInLanes", () => {
   });
 
   it.each([
-    { name: "no lane can open the file", behaviours: [{ unable: true }, { unable: true }], planned: 2 },
-    { name: "the file is too large for a copy in a lane", behaviours: [{}, {}], planned: 0 },
-  ])("answers false without rendering when $name", async ({ behaviours, planned }) => {
-    const { done, lanes, rendered } = run(4, behaviours, undefined, planned);
+    { name: "no lane can open the file", behaviours: [{ unable: true }, { unable: true }] },
+    { name: "no lane is started", behaviours: [] },
+  ])("answers false without rendering when $name", async ({ behaviours }) => {
+    const { done, lanes, rendered } = run(4, behaviours);
     expect(await done).toBe(false);
     expect(rendered).toEqual([]);
     expect(lanes.every((lane) => lane.terminated && lane.asked.length === 0)).toBe(true);

@@ -22,7 +22,7 @@ export type LaneRequest =
   { kind: "open"; data: Uint8Array; settings: LaneSettings; urls: RendererUrls } | { kind: "render"; page: number };
 
 export type LaneReply =
-  | { kind: "opened" }
+  | { kind: "opened"; pages: number }
   | { kind: "unable"; message: string }
   | { kind: "page"; page: number; blob: Blob; viewport: Size; realViewport: Size }
   | { kind: "failed"; page: number; message: string };
@@ -36,18 +36,15 @@ export interface LaneImage {
 }
 
 export interface LaneWork {
+  /** The file's bytes; the lanes take them over (the last lane the original, the others copies). */
+  data: Uint8Array;
+  /** Lanes started at once, before the page count is known. */
+  lanes: number;
   /**
-   * The file's bytes; the lanes take them over (the last lane the original, the others copies). The
-   * workers start while they are read, so that they are ready when the bytes come.
+   * Lanes the file needs once its page count is known (the first lane to open tells it); those
+   * beyond are ended. All that were started, when left out.
    */
-  data: Promise<Uint8Array>;
-  /**
-   * The page count and the number of lanes, once the file is known (they come before the bytes);
-   * no lane answers false at once.
-   */
-  plan: Promise<{ pages: number; lanes: number }>;
-  /** Lanes started at once, while the file is read; those beyond the plan's number are ended. */
-  maxLanes: number;
+  lanesFor?: (pages: number) => number;
   settings: LaneSettings;
   urls: RendererUrls;
   onImage: (image: LaneImage) => void;
@@ -63,15 +60,15 @@ const AHEAD = 2;
 const newLane = () => new Worker(new URL("./thumbnailWorker.ts", import.meta.url), { type: "module" });
 
 /**
- * Renders pages 1 to `pages` in `lanes` workers (as planned). Answers true when every page is
- * rendered, false when the plan has no lane or no lane could open the file in a worker (nothing was
- * rendered then: the caller renders on the page's thread). A page that fails ends the work with its
- * error.
+ * Renders every page of the file in `lanes` workers, each opening its own copy of the bytes at once.
+ * Answers true when every page is rendered, false when no lane could be started or could open the
+ * file (nothing was rendered then: the caller renders on the page's thread). A page that fails ends
+ * the work with its error.
  */
 export function renderInLanes({
   data,
-  plan,
-  maxLanes,
+  lanes,
+  lanesFor = () => lanes,
   settings,
   urls,
   onImage,
@@ -80,7 +77,8 @@ export function renderInLanes({
 }: LaneWork): Promise<boolean> {
   return new Promise<boolean>((resolve, reject) => {
     let workers: Worker[] = [];
-    let pages = 0;
+    /** The page count, once the first lane has opened the file. */
+    let pages: number | null = null;
     let next = 1;
     let done = 0;
     let unable = 0;
@@ -97,7 +95,7 @@ export function renderInLanes({
     signal?.addEventListener("abort", onAbort);
 
     const ask = (worker: Worker) => {
-      if (next > pages) return;
+      if (pages === null || next > pages) return;
       const request: LaneRequest = { kind: "render", page: next++ };
       worker.postMessage(request);
     };
@@ -105,7 +103,16 @@ export function renderInLanes({
       console.warn("[thumbnail lane]", why);
       if (++unable === workers.length) finish(() => resolve(false));
     };
-    for (let i = 0; i < maxLanes; i++) {
+    /** The first lane open tells the page count: lanes beyond what the file needs end. */
+    const learn = (count: number) => {
+      if (pages !== null) return;
+      pages = count;
+      if (pages === 0) return finish(() => resolve(true));
+      const needed = Math.max(1, lanesFor(pages));
+      for (const worker of workers.slice(needed)) worker.terminate();
+      workers = workers.slice(0, needed);
+    };
+    for (let i = 0; i < lanes; i++) {
       let worker: Worker;
       try {
         worker = makeWorker();
@@ -114,14 +121,15 @@ export function renderInLanes({
       }
       workers.push(worker);
       let opened = false;
-      // A lane ended because the plan needs fewer has nothing more to say.
+      // A lane ended because the file needs fewer has nothing more to say.
       const current = () => !over && workers.includes(worker);
       worker.addEventListener("message", ({ data: reply }: MessageEvent<LaneReply>) => {
         if (!current()) return;
         switch (reply?.kind) {
           case "opened":
             opened = true;
-            for (let k = 0; k < AHEAD; k++) ask(worker);
+            learn(reply.pages);
+            if (current()) for (let k = 0; k < AHEAD; k++) ask(worker);
             break;
           case "unable":
             laneUnable(reply.message);
@@ -145,26 +153,14 @@ export function renderInLanes({
       });
     }
     if (workers.length === 0) return finish(() => resolve(false));
-    const fail = (error: unknown) => finish(() => reject(error));
-    plan.then(({ pages: count, lanes }) => {
-      if (over) return;
-      pages = count;
-      if (pages === 0) return finish(() => resolve(true));
-      if (lanes === 0) return finish(() => resolve(false));
-      for (const worker of workers.slice(lanes)) worker.terminate();
-      workers = workers.slice(0, lanes);
-    }, fail);
-    Promise.all([plan, data]).then(([, bytes]) => {
-      if (over) return;
-      workers.forEach((worker, i) => {
-        const request: LaneRequest = {
-          kind: "open",
-          data: i < workers.length - 1 ? bytes.slice() : bytes,
-          settings,
-          urls,
-        };
-        worker.postMessage(request, [request.data.buffer]);
-      });
-    }, fail);
+    workers.forEach((worker, i) => {
+      const request: LaneRequest = {
+        kind: "open",
+        data: i < workers.length - 1 ? data.slice() : data,
+        settings,
+        urls,
+      };
+      worker.postMessage(request, [request.data.buffer]);
+    });
   });
 }

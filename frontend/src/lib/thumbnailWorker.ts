@@ -131,7 +131,7 @@ scope.addEventListener("message", ({ data }: MessageEvent) => {
       FilterFactory: NoFilterFactory,
     }).promise;
     opened.then(
-      () => post({ kind: "opened" }),
+      (document) => post({ kind: "opened", pages: document.numPages }),
       (error: unknown) => post({ kind: "unable", message: messageOf(error) }),
     );
   } else if (request?.kind === "render" && opened !== null) {
