@@ -1,5 +1,6 @@
 // One section of the table: a rule group's header row (while grouped) and its rows, which form a
-// vertical sortable area of their own.
+// vertical sortable area of their own. Rows past the table's mounted count hold their places with
+// empty rows until the table mounts them.
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { ChevronDown, ChevronRight } from "lucide-react";
 import { Fragment, useMemo } from "react";
@@ -9,6 +10,7 @@ import type { AppConfig } from "../types/config";
 import type { ClickModifiers, PageEntry } from "../types/page";
 import { SortableRow } from "./SortableRow";
 import { TableInsertionRow } from "./TableInsertionRow";
+import { TableRowPlaceholder } from "./TableRowPlaceholder";
 
 interface GroupSectionProps {
   /** The rule group, or null for the one ungrouped section (no header). */
@@ -17,6 +19,8 @@ interface GroupSectionProps {
   onToggle: (ruleIndex: number | null) => void;
   rows: readonly PageEntry[];
   firstPosition: number;
+  /** How many rows of the whole visible list are mounted (see useStagedMount). */
+  mountedCount: number;
   focusedId: string | null;
   mainFilePath: string | null;
   config: AppConfig | null;
@@ -28,7 +32,15 @@ interface GroupSectionProps {
   onRotatePage: (id: string, degrees: number) => void;
 }
 
-export function GroupSection({ group, isOpen, onToggle, rows, firstPosition, ...row }: GroupSectionProps) {
+export function GroupSection({
+  group,
+  isOpen,
+  onToggle,
+  rows,
+  firstPosition,
+  mountedCount,
+  ...row
+}: GroupSectionProps) {
   const ids = useMemo(() => (isOpen ? rows.map((page) => page.id) : []), [rows, isOpen]);
   return (
     <tbody>
@@ -50,22 +62,26 @@ export function GroupSection({ group, isOpen, onToggle, rows, firstPosition, ...
       )}
       {isOpen && (
         <SortableContext items={ids} strategy={verticalListSortingStrategy}>
-          {rows.map((page, offset) => (
-            <Fragment key={page.id}>
-              {row.insertionBeforeId === page.id && <TableInsertionRow />}
-              <SortableRow
-                page={page}
-                sequenceNumber={firstPosition + offset + 1}
-                isFocused={row.focusedId === page.id}
-                isAdded={isAddedPage(page, row.mainFilePath)}
-                ruleLabel={matchedRuleLabel(page.id, row.pageRuleMap, row.config)}
-                onRowClick={row.onRowClick}
-                onStartEdit={row.onStartEdit}
-                onUpdateDrawingNumber={row.onUpdateDrawingNumber}
-                onRotatePage={row.onRotatePage}
-              />
-            </Fragment>
-          ))}
+          {rows.map((page, offset) =>
+            firstPosition + offset >= mountedCount ? (
+              <TableRowPlaceholder key={page.id} />
+            ) : (
+              <Fragment key={page.id}>
+                {row.insertionBeforeId === page.id && <TableInsertionRow />}
+                <SortableRow
+                  page={page}
+                  sequenceNumber={firstPosition + offset + 1}
+                  isFocused={row.focusedId === page.id}
+                  isAdded={isAddedPage(page, row.mainFilePath)}
+                  ruleLabel={matchedRuleLabel(page.id, row.pageRuleMap, row.config)}
+                  onRowClick={row.onRowClick}
+                  onStartEdit={row.onStartEdit}
+                  onUpdateDrawingNumber={row.onUpdateDrawingNumber}
+                  onRotatePage={row.onRotatePage}
+                />
+              </Fragment>
+            ),
+          )}
         </SortableContext>
       )}
     </tbody>

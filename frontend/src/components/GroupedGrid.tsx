@@ -3,7 +3,9 @@
 import { SortableContext, rectSortingStrategy } from "@dnd-kit/sortable";
 import { ChevronDown, ChevronRight } from "lucide-react";
 import { useMemo, useState } from "react";
+import { useStagedMount } from "../hooks/useStagedMount";
 import { buildRuleGroups } from "../lib/ruleGroups";
+import { gridCardsPerScreen } from "../lib/zoom";
 import type { AppConfig } from "../types/config";
 import { GridEndZone } from "./GridEndZone";
 import { GridSurface } from "./GridSurface";
@@ -30,6 +32,7 @@ export function GroupedGrid({
 }: GroupedGridProps) {
   const [collapsed, setCollapsed] = useState<ReadonlySet<number>>(() => new Set());
   const groups = useMemo(() => buildRuleGroups(pages, pageRuleMap, config), [pages, pageRuleMap, config]);
+  const mountedCount = useStagedMount(pages.length, gridCardsPerScreen(zoomLevel, innerWidth, innerHeight));
   const shownIds = useMemo(
     () =>
       groups.flatMap((group) =>
@@ -77,6 +80,7 @@ export function GroupedGrid({
                   <PageGridCards
                     pages={pages.slice(group.startIdx, group.startIdx + group.count)}
                     firstPosition={group.startIdx}
+                    mountedCount={mountedCount}
                     zoomLevel={zoomLevel}
                     dragState={dragState}
                     {...rest}

@@ -1,8 +1,9 @@
 // The row under the toolbar: the page area (start screen, grids or table), the side panel with its
 // resize handle, and the drag-and-drop area around both with the drag preview. The view, its
-// grouping and zoom come from the work area; the cards read their own selection there.
+// grouping and zoom come from the work area; the cards read their own selection there. Memoised: a
+// dialog or a preview opening re-renders the page around it, not the hundreds of cards in it.
 import { DndContext, DragOverlay, type AutoScrollOptions } from "@dnd-kit/core";
-import { useMemo } from "react";
+import { memo, useMemo } from "react";
 import { usePageDragAndDrop } from "../hooks/usePageDragAndDrop";
 import { useSidePanelWidth } from "../hooks/useSidePanelWidth";
 import { viewDragState } from "../lib/viewDragState";
@@ -55,7 +56,7 @@ interface PageWorkAreaProps extends ListHandlers {
   onSelectSidePanelItem: (id: string, modifiers: ClickModifiers) => void;
 }
 
-export function PageWorkArea(props: PageWorkAreaProps) {
+export const PageWorkArea = memo(function PageWorkArea(props: PageWorkAreaProps) {
   const { pages, visiblePages, config } = props;
   const viewMode = useWorkArea((state) => state.viewMode);
   const isGrouped = useWorkArea((state) => state.isGrouped);
@@ -143,4 +144,4 @@ export function PageWorkArea(props: PageWorkAreaProps) {
       </DragOverlay>
     </DndContext>
   );
-}
+});

@@ -30,7 +30,7 @@ export interface PdfThumbnailProps {
 }
 
 /** Height of a card's caption in CSS pixels (two lines: drawing number or state, then the page). */
-const CAPTION_HEIGHT = 57.5;
+export const CAPTION_HEIGHT = 57.5;
 
 const modifiersOf = (event: MouseEvent): ClickModifiers => ({
   shiftKey: event.shiftKey,

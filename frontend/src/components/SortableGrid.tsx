@@ -1,6 +1,8 @@
 // The grid of page cards: one sortable area over the visible entries.
 import { SortableContext, rectSortingStrategy } from "@dnd-kit/sortable";
 import { useMemo } from "react";
+import { useStagedMount } from "../hooks/useStagedMount";
+import { gridCardsPerScreen } from "../lib/zoom";
 import type { ViewDragState } from "../lib/viewDragState";
 import type { PageEntry } from "../types/page";
 import type { PageViewHandlers } from "../types/views";
@@ -18,6 +20,7 @@ export interface GridViewProps extends PageViewHandlers {
 
 export function SortableGrid({ pages, zoomLevel, onZoomChange, onDeselectAll, dragState, ...rest }: GridViewProps) {
   const ids = useMemo(() => pages.map((page) => page.id), [pages]);
+  const mountedCount = useStagedMount(pages.length, gridCardsPerScreen(zoomLevel, innerWidth, innerHeight));
   return (
     <GridSurface
       zoomLevel={zoomLevel}
@@ -26,7 +29,14 @@ export function SortableGrid({ pages, zoomLevel, onZoomChange, onDeselectAll, dr
       isDropAnimating={dragState.isDropAnimating}
     >
       <SortableContext items={ids} strategy={rectSortingStrategy}>
-        <PageGridCards pages={pages} firstPosition={0} zoomLevel={zoomLevel} dragState={dragState} {...rest}>
+        <PageGridCards
+          pages={pages}
+          firstPosition={0}
+          mountedCount={mountedCount}
+          zoomLevel={zoomLevel}
+          dragState={dragState}
+          {...rest}
+        >
           {dragState.isDraggingFromSidePanel && <GridEndZone isActive={dragState.insertAtEnd} minHeight={100} />}
         </PageGridCards>
       </SortableContext>

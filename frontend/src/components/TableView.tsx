@@ -1,6 +1,7 @@
 // The table of pages beside a large preview. Rows select with the usual modifiers and become the
 // focused row; ArrowUp and ArrowDown move the focus and the selection through the shown rows.
 import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState } from "react";
+import { useStagedMount } from "../hooks/useStagedMount";
 import { isTypingTarget } from "../lib/keyBindings";
 import { buildRuleGroups, type RuleGroup } from "../lib/ruleGroups";
 import { arrowKeyTarget } from "../lib/tableNavigation";
@@ -30,6 +31,8 @@ interface TableViewProps extends Pick<
 
 const PLAIN_CLICK: ClickModifiers = { shiftKey: false, ctrlKey: false, metaKey: false };
 const groupKey = (ruleIndex: number | null) => ruleIndex ?? -1;
+/** A row's height in CSS pixels (h-12). */
+const ROW_HEIGHT = 48;
 
 export function TableView({
   pages,
@@ -49,6 +52,7 @@ export function TableView({
   const [focusedId, setFocusedId] = useState<string | null>(null);
   const firstSelected = useWorkArea(firstSelectedId);
   const tableScroller = useRef<HTMLDivElement>(null);
+  const mountedCount = useStagedMount(pages.length, Math.ceil(innerHeight / ROW_HEIGHT) + 1);
 
   const sections = useMemo<(RuleGroup | null)[]>(
     () => (isGrouped ? buildRuleGroups(pages, pageRuleMap, config) : [null]),
@@ -148,6 +152,7 @@ export function TableView({
               onToggle={toggle}
               rows={group === null ? pages : pages.slice(group.startIdx, group.startIdx + group.count)}
               firstPosition={group === null ? 0 : group.startIdx}
+              mountedCount={mountedCount}
               focusedId={focusedId}
               mainFilePath={mainFilePath}
               config={config}

@@ -27,3 +27,12 @@ export const canZoomIn = (zoom: number) => zoom < ZOOM_MAX;
 
 /** Narrowest grid column (and the width of a dragged card) at a zoom, in whole pixels. */
 export const gridColumnWidth = (zoom: number) => Math.round(180 * zoom);
+
+/**
+ * At most how many grid cards a window of `width` × `height` CSS pixels shows at a zoom: columns at
+ * their narrowest, rows of landscape sheets (the lowest cards) with their captions and gaps.
+ */
+export function gridCardsPerScreen(zoom: number, width: number, height: number): number {
+  const column = gridColumnWidth(zoom);
+  return Math.ceil(width / (column + 16)) * Math.ceil(height / (column / 2 + 76));
+}
