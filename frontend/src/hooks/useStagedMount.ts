@@ -4,11 +4,15 @@
 // list, and a click meanwhile goes before the steps that are left.
 import { startTransition, useEffect, useState } from "react";
 
-/** How many of the view's `total` items to mount now, `step` more after each commit until all are. */
+/**
+ * How many of the view's `total` items to mount now, `step` more after each commit until all are.
+ * A step is one item at least: a window not laid out yet measures no screenful.
+ */
 export function useStagedMount(total: number, step: number): number {
-  const [limit, setLimit] = useState(step);
+  const size = Math.max(1, step);
+  const [limit, setLimit] = useState(size);
   useEffect(() => {
-    if (limit < total) startTransition(() => setLimit(limit + step));
-  }, [limit, total, step]);
+    if (limit < total) startTransition(() => setLimit(limit + size));
+  }, [limit, total, size]);
   return limit;
 }
