@@ -129,16 +129,18 @@ describe("saving", () => {
     await card(3).click();
     await page.keyboard.press("Home");
     assert.deepEqual(await cardOrder(), [3, 1, 2, 4]);
-    // Page 3, moved to the front, stays selected for the Delete keys: one pressed while the file is
-    // written, one as soon as the toast shows, before the list of the written file may be in place.
+    // Page 3, moved to the front, stays selected: Delete is pressed from Ctrl+S on, while the file is
+    // written, when its toast shows and until the save ends with the feedback invitation (a modal
+    // dialog, which takes the keys).
     await page.keyboard.press("Control+S");
-    await page.keyboard.press("Delete");
-    await toast("上書き保存しました");
-    await page.keyboard.press("Delete");
+    const invitation = page.getByRole("dialog", { name: "ご意見をお聞かせください" });
+    do await page.keyboard.press("Delete");
+    while (!(await invitation.isVisible()));
     await closeFeedbackInvitation();
     assert.deepEqual(pagesOf(path), ["A-103@0", "A-101@0", "A-102@0", "A-104@0"]);
-    // Every card, each as the written file's page in its place, and nothing to undo.
+    // Every card, each as the written file's page in its place; nothing was deleted or claimed to be.
     assert.deepEqual(await cardOrder(), [1, 2, 3, 4]);
+    assert.equal(await page.locator("[data-sonner-toast]", { hasText: "ページを削除しました" }).count(), 0);
     assert.equal(await page.getByRole("button", { name: "元に戻す" }).isDisabled(), true);
   });
 

@@ -202,20 +202,21 @@ export default function MainPage() {
   });
 
   // Keys: the shortcuts, and Space for the previews.
-  // While a full OCR run reads the pages, keys that change or save the list do nothing (the list
-  // would refuse the change, but the operation's toast would still claim it).
-  const unlessOcrRuns = (handler: () => unknown) => () => void (isOcrRunning || handler());
+  // While a full OCR run reads the pages or a save writes them, keys that change or save the list do
+  // nothing (the list would refuse the change, but the operation's toast would still claim it).
+  const { isLocked } = edits;
+  const unlessLocked = (handler: () => unknown) => () => void (isOcrRunning || isLocked() || handler());
   useKeyboardShortcuts({
-    onUndo: unlessOcrRuns(edits.undo),
-    onRedo: unlessOcrRuns(edits.redo),
-    onSave: unlessOcrRuns(save.handleSave),
-    onSaveAs: unlessOcrRuns(save.handleSaveAs),
-    onDelete: unlessOcrRuns(operations.handleDeletePages),
-    onDuplicate: unlessOcrRuns(operations.handleDuplicatePage),
+    onUndo: unlessLocked(edits.undo),
+    onRedo: unlessLocked(edits.redo),
+    onSave: unlessLocked(save.handleSave),
+    onSaveAs: unlessLocked(save.handleSaveAs),
+    onDelete: unlessLocked(operations.handleDeletePages),
+    onDuplicate: unlessLocked(operations.handleDuplicatePage),
     onSelectAll: selection.handleSelectAll,
     onDeselect: deselectAll,
-    onMoveFirst: unlessOcrRuns(operations.handleMoveFirst),
-    onMoveLast: unlessOcrRuns(operations.handleMoveLast),
+    onMoveFirst: unlessLocked(operations.handleMoveFirst),
+    onMoveLast: unlessLocked(operations.handleMoveLast),
   });
   useSpaceKey({
     isQuickLookOpen,

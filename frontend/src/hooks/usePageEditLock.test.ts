@@ -21,4 +21,21 @@ describe("usePageEditLock", () => {
     act(() => result.current.edits.undo());
     expect(result.current.history.state).toEqual(["b"]);
   });
+
+  it("stays locked while any holder holds it: the end of one does not release the other", () => {
+    const { result } = renderHook(() => {
+      const history = usePageHistory<string>(["a"]);
+      return { history, edits: usePageEditLock(history) };
+    });
+    act(() => result.current.edits.lock(true));
+    act(() => result.current.edits.lock(true));
+    act(() => result.current.edits.lock(false));
+    expect(result.current.edits.isLocked()).toBe(true);
+    act(() => result.current.edits.set(["b"]));
+    expect(result.current.history.state).toEqual(["a"]);
+    act(() => result.current.edits.lock(false));
+    expect(result.current.edits.isLocked()).toBe(false);
+    act(() => result.current.edits.set(["b"]));
+    expect(result.current.history.state).toEqual(["b"]);
+  });
 });

@@ -24,8 +24,10 @@ export function usePageEditLock<T>({ set, undo, redo, reset }: PageEdits<T>) {
   const guardedUndo = useCallback(() => void (holders.current > 0 || undo()), [undo]);
   const guardedRedo = useCallback(() => void (holders.current > 0 || redo()), [redo]);
   const guardedReset = useCallback((list: T[]) => void (holders.current > 0 || reset(list)), [reset]);
+  /** For the keys, which then do nothing rather than have their change refused. */
+  const isLocked = useCallback(() => holders.current > 0, []);
   return useMemo(
-    () => ({ set: guardedSet, undo: guardedUndo, redo: guardedRedo, reset: guardedReset, lock }),
-    [guardedSet, guardedUndo, guardedRedo, guardedReset, lock],
+    () => ({ set: guardedSet, undo: guardedUndo, redo: guardedRedo, reset: guardedReset, lock, isLocked }),
+    [guardedSet, guardedUndo, guardedRedo, guardedReset, lock, isLocked],
   );
 }
