@@ -1,6 +1,7 @@
 // The opened PDF files: the main PDF whose pages form the page list, the additional PDF that fills
 // the side panel, the password prompt for encrypted files and closing everything again.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { toast } from "sonner";
 import { clearPdfCache, decryptPdfToCache, loadPdfNatively, openFileDialog } from "../lib/commands";
 import { toErrorMessage } from "../lib/errorMessage";
@@ -163,7 +164,9 @@ export function usePdfFile(
             await savable;
             supersede(renders.current, (other) => other.isAdditional === isAdditional);
             renders.current.add(render);
-            place(path, sizes);
+            // Placed means committed: the lanes may have every image by now, and the load's end keeps
+            // the images of the entries the lists hold at that moment.
+            flushSync(() => place(path, sizes));
             load.unblock();
           },
           onPage: (pageIndex, image) => thumbnails.put(pageIndex, image.url),
