@@ -19,9 +19,22 @@ const pdfjsAssets = [
   { folder: "wasm", files: /^(openjpeg|jbig2|qcms_bg)\.wasm$|^LICENSE_(PDFJS_)?(OPENJPEG|JBIG2|QCMS)$/, into: "wasm/" },
 ];
 
+/** Every character beyond the Latin ones in the page's own source, for its fonts (lib/pageFonts.ts). */
+function pageGlyphs() {
+  const glyphs = new Set();
+  const source = join(import.meta.dirname, "src");
+  for (const file of readdirSync(source, { recursive: true, encoding: "utf8" })) {
+    if (!/\.tsx?$/.test(file) || /\.test\.tsx?$/.test(file)) continue;
+    for (const glyph of readFileSync(join(source, file), "utf8"))
+      if ((glyph.codePointAt(0) ?? 0) > 0x2fff) glyphs.add(glyph);
+  }
+  return [...glyphs].sort().join("");
+}
+
 // JSX goes through esbuild's automatic runtime; the page needs no fast-refresh plugin.
 export default defineConfig({
   esbuild: { jsx: "automatic" },
+  define: { __PAGE_GLYPHS__: JSON.stringify(pageGlyphs()) },
   // The build's settings (web site, usage-data service) come from the .env file the build writes.
   envDir: process.env.MERVANE_PAGE_ENV_DIR ?? ".",
   plugins: [

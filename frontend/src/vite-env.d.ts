@@ -13,5 +13,8 @@ interface ImportMetaEnv {
   readonly VITE_MERVANE_TELEMETRY_TOKEN?: string;
 }
 
+/** The characters beyond the Latin ones that the page's own texts use (set by the build). */
+declare const __PAGE_GLYPHS__: string;
+
 /** The renderer's parsing side, imported for what it sets up: it ships without type declarations. */
 declare module "pdfjs-dist/build/pdf.worker.mjs";
