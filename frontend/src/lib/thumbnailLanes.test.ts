@@ -98,6 +98,13 @@ describe("renderInLanes", () => {
     expect(lanes.every((lane) => lane.terminated)).toBe(true);
   });
 
+  it("a lane that could not open is never the one kept when the file needs fewer lanes", async () => {
+    const { done, lanes, rendered } = run(3, [{ unable: true }, {}, {}], undefined, 1);
+    expect(await done).toBe(true);
+    expect(rendered.sort((a, b) => a - b)).toEqual([1, 2, 3]);
+    expect(lanes.map((lane) => lane.asked.length)).toEqual([0, 3, 0]);
+  });
+
   it.each([
     { name: "no lane can open the file", behaviours: [{ unable: true }, { unable: true }] },
     { name: "no lane is started", behaviours: [] },

@@ -81,7 +81,8 @@ export function renderInLanes({
     let pages: number | null = null;
     let next = 1;
     let done = 0;
-    let unable = 0;
+    /** Lanes that could not open the file. */
+    const unable = new Set<Worker>();
     let over = false;
     const finish = (settle: () => void) => {
       if (over) return;
@@ -99,18 +100,23 @@ export function renderInLanes({
       const request: LaneRequest = { kind: "render", page: next++ };
       worker.postMessage(request);
     };
-    const laneUnable = (why: string) => {
+    const laneUnable = (worker: Worker, why: string) => {
       console.warn("[thumbnail lane]", why);
-      if (++unable === workers.length) finish(() => resolve(false));
+      unable.add(worker);
+      if (workers.every((lane) => unable.has(lane))) finish(() => resolve(false));
     };
-    /** The first lane open tells the page count: lanes beyond what the file needs end. */
-    const learn = (count: number) => {
+    /**
+     * The first lane open tells the page count: lanes beyond what the file needs end. The lanes kept
+     * are the teller and those that may still open, never one that could not.
+     */
+    const learn = (count: number, teller: Worker) => {
       if (pages !== null) return;
       pages = count;
       if (pages === 0) return finish(() => resolve(true));
       const needed = Math.max(1, lanesFor(pages));
-      for (const worker of workers.slice(needed)) worker.terminate();
-      workers = workers.slice(0, needed);
+      const kept = [teller, ...workers.filter((lane) => lane !== teller && !unable.has(lane))].slice(0, needed);
+      for (const worker of workers) if (!kept.includes(worker)) worker.terminate();
+      workers = kept;
     };
     for (let i = 0; i < lanes; i++) {
       let worker: Worker;
@@ -128,11 +134,11 @@ export function renderInLanes({
         switch (reply?.kind) {
           case "opened":
             opened = true;
-            learn(reply.pages);
+            learn(reply.pages, worker);
             if (current()) for (let k = 0; k < AHEAD; k++) ask(worker);
             break;
           case "unable":
-            laneUnable(reply.message);
+            laneUnable(worker, reply.message);
             break;
           case "page":
             onImage(reply);
@@ -148,7 +154,7 @@ export function renderInLanes({
         event.preventDefault();
         if (!current()) return;
         // A lane that never opened leaves its pages to the others; one that dies mid-page ends the work.
-        if (!opened) laneUnable(event.message || "the lane did not start");
+        if (!opened) laneUnable(worker, event.message || "the lane did not start");
         else finish(() => reject(new Error(event.message || "a thumbnail lane stopped")));
       });
     }
