@@ -202,10 +202,11 @@ export default function MainPage() {
   });
 
   // Keys: the shortcuts, and Space for the previews.
-  // While a full OCR run reads the pages or a save writes them, keys that change or save the list do
-  // nothing (the list would refuse the change, but the operation's toast would still claim it).
+  // While a full OCR run reads the pages or a save writes them (both hold the edit lock), keys that
+  // change or save the list do nothing (the list would refuse the change, but the operation's toast
+  // would still claim it).
   const { isLocked } = edits;
-  const unlessLocked = (handler: () => unknown) => () => void (isOcrRunning || isLocked() || handler());
+  const unlessLocked = (handler: () => unknown) => () => void (isLocked() || handler());
   useKeyboardShortcuts({
     onUndo: unlessLocked(edits.undo),
     onRedo: unlessLocked(edits.redo),

@@ -61,11 +61,20 @@ const open: OpenDocument<FakeDocument> = (data, password) => {
 };
 
 const render = (path: string) => pdfDocumentStore.withDocument(path, open, async (document) => document.text);
-/** A copy of the bytes, taken over as a worker takes it; once the document has opened, the document's. */
-const copy = async (path: string) => {
-  const bytes = await pdfDocumentStore.copyOfBytes(path, open, async (document) =>
-    new TextEncoder().encode(`${document.text} (the document's)`),
+/**
+ * A copy of the bytes, taken over as a worker takes it; once the document has opened, the document's.
+ * Files over `limit` bytes get none.
+ */
+const copy = async (path: string, limit = Infinity) => {
+  const fits = (length: number) => length <= limit;
+  const bytes = await pdfDocumentStore.copyOfBytes(
+    path,
+    open,
+    async (document) =>
+      fits(document.text.length) ? new TextEncoder().encode(`${document.text} (the document's)`) : null,
+    fits,
   );
+  if (bytes === null) return null;
   const text = new TextDecoder().decode(bytes);
   structuredClone(bytes.buffer, { transfer: [bytes.buffer as ArrayBuffer] });
   return text;
@@ -109,6 +118,16 @@ const cases: Case[] = [
     reads: ["/a.pdf"],
     open: ["A1"],
     last: "A1 (the document's)",
+  },
+  {
+    name: "a file too large for a copy beside the shared document gets none, before or after it opens",
+    steps: [
+      async () => expect(await Promise.all([copy("/a.pdf", 1), render("/a.pdf")])).toEqual([null, "A1"]),
+      () => copy("/a.pdf", 1),
+    ],
+    reads: ["/a.pdf"],
+    open: ["A1"],
+    last: null,
   },
   {
     name: "a load that replaces the main file releases the old one; reopening it reads it again",

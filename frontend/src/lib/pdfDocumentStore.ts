@@ -76,16 +76,19 @@ export class PdfDocumentStore {
   /**
    * A copy of the file's bytes for a renderer of its own (a worker), which may take it over: read
    * once with the shared document's, or taken from the shared document (`fromDocument`) once that
-   * has opened and the store no longer holds them.
+   * has opened and the store no longer holds them. Null, and no copy made, where a file of its size
+   * does not `fit` beside the shared document (`fromDocument` answers null then too).
    */
   async copyOfBytes<D>(
     path: string,
     open: OpenDocument<D>,
-    fromDocument: (document: D) => Promise<Uint8Array>,
-  ): Promise<Uint8Array> {
+    fromDocument: (document: D) => Promise<Uint8Array | null>,
+    fits: (bytes: number) => boolean,
+  ): Promise<Uint8Array | null> {
     return this.using(path, async (entry) => {
       if (entry.opened === null && (entry.bytes !== null || entry.reading !== null || entry.document === null)) {
-        return (await this.bytesOf(entry)).slice();
+        const bytes = await this.bytesOf(entry);
+        return fits(bytes.length) ? bytes.slice() : null;
       }
       return fromDocument((await this.documentOf(entry, open)) as D);
     });

@@ -11,7 +11,6 @@ import {
   THUMBNAIL_MAX_SIDE,
   THUMBNAIL_QUALITY,
   THUMBNAIL_TYPE,
-  thumbnailLanes,
   workerLanesForThumbnails,
 } from "./renderSize";
 import { canvasToPngBase64, canvasToThumbnailUrl, releaseCanvas, releaseThumbnails } from "./canvasImages";
@@ -256,22 +255,26 @@ export async function renderAllPages(
   const stop = () => lanesStop.abort(signal?.reason);
   signal?.addEventListener("abort", stop);
   try {
+    // A file whose copy does not fit the budget is not copied: the shared document renders it.
+    const fits = (bytes: number) => workerLanesForThumbnails(Infinity, bytes) > 0;
+    const fromDocument = async (document: PDFDocumentProxy) =>
+      fits((await document.getDownloadInfo()).length) ? document.getData() : null;
     const lanes =
-      typeof Worker === "function" && thumbnailLanes() > 0
-        ? pdfDocumentStore
-            .copyOfBytes(path, open, (document) => document.getData())
-            .then((bytes) =>
-              renderInLanes({
-                data: bytes,
-                lanes: workerLanesForThumbnails(Infinity, bytes.length),
-                lanesFor: (pages) => workerLanesForThumbnails(pages, bytes.length),
-                settings: { scale, maxSide, type: THUMBNAIL_TYPE, quality: THUMBNAIL_QUALITY },
-                urls: rendererUrls(),
-                signal: lanesStop.signal,
-                onImage: ({ page, blob, viewport, realViewport }) =>
-                  put(page - 1, { url: URL.createObjectURL(blob), viewport, realViewport }),
-              }),
-            )
+      typeof Worker === "function"
+        ? pdfDocumentStore.copyOfBytes(path, open, fromDocument, fits).then((bytes) =>
+            bytes === null
+              ? false
+              : renderInLanes({
+                  data: bytes,
+                  lanes: workerLanesForThumbnails(Infinity, bytes.length),
+                  lanesFor: (pages) => workerLanesForThumbnails(pages, bytes.length),
+                  settings: { scale, maxSide, type: THUMBNAIL_TYPE, quality: THUMBNAIL_QUALITY },
+                  urls: rendererUrls(),
+                  signal: lanesStop.signal,
+                  onImage: ({ page, blob, viewport, realViewport }) =>
+                    put(page - 1, { url: URL.createObjectURL(blob), viewport, realViewport }),
+                }),
+          )
         : Promise.resolve(false);
     lanes.catch(() => {}); // awaited below, unless the document or the sizes fail first
     return await pdfDocumentStore.withDocument(path, open, async (document) => {
