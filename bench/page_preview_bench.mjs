@@ -32,7 +32,7 @@ async function measure(label, dist) {
     if (dist) await servePage(page, dist);
     let reads = 0;
     page.on("request", (request) => {
-      if (new URL(request.url()).pathname === "/ipc/read_pdf_base64") reads++;
+      if (new URL(request.url()).pathname === "/ipc/read_pdf_bytes") reads++;
     });
     await session.open();
     await acceptTerms(page);
@@ -73,7 +73,7 @@ async function measure(label, dist) {
       `${label}: Space to thumbnail ${opened.thumbnail.toFixed(0)} ms, to drawing ${opened.drawing.toFixed(0)} ms; ` +
         `arrow to thumbnail ${ms(steps.map((s) => s.thumbnail))}, to drawing ${ms(steps.map((s) => s.drawing))}; ` +
         `browser peak ${(peakKb / 1024).toFixed(0)} MB PSS over ${stepCount} steps; ` +
-        `read_pdf_base64 calls: ${loadReads} for the load, ${reads - loadReads} while previewing; load average ${loadavg()[0].toFixed(1)}`,
+        `read_pdf_bytes calls: ${loadReads} for the load, ${reads - loadReads} while previewing; load average ${loadavg()[0].toFixed(1)}`,
     );
   } finally {
     await session.close();

@@ -33,13 +33,13 @@ after(() => rmSync(dir, { recursive: true, force: true }));
 
 describe("one read per file", () => {
   let session;
-  /** The paths of the `read_pdf_base64` calls so far, in order. */
+  /** The paths of the `read_pdf_bytes` calls so far, in order. */
   let reads;
   beforeEach(async () => {
     session = await openSession();
     reads = [];
     session.page.on("request", (request) => {
-      if (new URL(request.url()).pathname === "/ipc/read_pdf_base64") reads.push(JSON.parse(request.postData()).path);
+      if (new URL(request.url()).pathname === "/ipc/read_pdf_bytes") reads.push(JSON.parse(request.postData()).path);
     });
     await session.open();
     await acceptTerms(session.page);

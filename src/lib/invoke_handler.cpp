@@ -47,6 +47,7 @@ constexpr Command kCommands[] = {
     // PDF cache and PDF files
     {"load_pdf", Runs::in_order, kPath, load_pdf_command},
     {"read_pdf_base64", Runs::in_order, kPath, read_pdf_base64_command},
+    {"read_pdf_bytes", Runs::in_order, kPath, read_pdf_bytes_command},
     {"refresh_pdf_cache", Runs::in_order, kRefresh, refresh_pdf_cache_command},
     {"decrypt_pdf_to_cache", Runs::in_order, kPdfPassword, decrypt_pdf_to_cache_command},
     {"clear_pdf_cache", Runs::in_order, {}, clear_pdf_cache_command},

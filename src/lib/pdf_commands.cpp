@@ -142,6 +142,12 @@ shell::CommandResult read_pdf_base64_command(const CommandArgs& args, shell::App
   return with_pdf_bytes(args.text("path"), pdf_cache(), common::encode_base64_json_string);
 }
 
+shell::CommandResult read_pdf_bytes_command(const CommandArgs& args, shell::AppHandle&) {
+  return with_pdf_bytes(args.text("path"), pdf_cache(), [](const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+  });
+}
+
 shell::CommandResult refresh_pdf_cache_command(const CommandArgs& args, shell::AppHandle&) {
   return null_or_error(
       refresh_pdf_cache(args.optional_text("oldPath"), args.text("newPath"), pdf_cache()));

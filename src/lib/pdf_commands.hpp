@@ -38,6 +38,8 @@ std::expected<void, std::string> encrypt_pdf(const pdf::ResourceDir& app,
 // The dispatcher's adapters: arguments in, compact JSON out; the cache is the application's.
 shell::CommandResult load_pdf_command(const CommandArgs& args, shell::AppHandle& app);
 shell::CommandResult read_pdf_base64_command(const CommandArgs& args, shell::AppHandle& app);
+// The same bytes as read_pdf_base64, as they are: the page asks for them raw (no Base64, no JSON).
+shell::CommandResult read_pdf_bytes_command(const CommandArgs& args, shell::AppHandle& app);
 shell::CommandResult refresh_pdf_cache_command(const CommandArgs& args, shell::AppHandle& app);
 shell::CommandResult decrypt_pdf_to_cache_command(const CommandArgs& args, shell::AppHandle& app);
 shell::CommandResult clear_pdf_cache_command(const CommandArgs& args, shell::AppHandle& app);

@@ -1,5 +1,6 @@
 // The script that runs in the page before any of its own: it gives the page
-// window.__MERVANE__ with invoke(name, args) (a fetch POST to /ipc/<name>), listen(event,
+// window.__MERVANE__ with invoke(name, args) (a fetch POST to /ipc/<name>), invokeBytes(name,
+// args) (the same, for a command that answers bytes: an ArrayBuffer), listen(event,
 // handler) (the handler gets the payload; listen returns the function that removes it) and
 // emit(event, payload). The native side delivers events by calling its dispatch(event, payload),
 // which answers whether the page had a listener for the event (the window), or through

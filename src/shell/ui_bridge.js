@@ -23,13 +23,29 @@
     return true;
   }
 
-  async function invoke(cmd, args = {}) {
+  function post(cmd, args, headers) {
     const bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-    const response = await fetch("/ipc/" + encodeURIComponent(cmd), {
+    return fetch("/ipc/" + encodeURIComponent(cmd), {
       method: "POST",
-      headers: { "Content-Type": bytes ? "application/octet-stream" : "application/json" },
+      headers: { "Content-Type": bytes ? "application/octet-stream" : "application/json", ...headers },
       body: bytes ? args : JSON.stringify(args ?? {}),
     });
+  }
+
+  // A refusal is always text: the error as the native side wrote it.
+  async function refusal(response) {
+    const text = await response.text();
+    try {
+      const value = JSON.parse(text);
+      return typeof value === "string" ? value : text;
+    } catch {
+      return text;
+    }
+  }
+
+  async function invoke(cmd, args = {}) {
+    const response = await post(cmd, args, {});
+    if (!response.ok) throw await refusal(response);
     const text = await response.text();
     let value = null;
     if (text !== "") {
@@ -39,9 +55,15 @@
         value = text;
       }
     }
-    if (response.ok) return value;
-    // A refusal is always text: the error as the native side wrote it.
-    throw typeof value === "string" ? value : text;
+    return value;
+  }
+
+  // A command that answers bytes (a file's contents), asked for them raw: an ArrayBuffer, without
+  // the Base64 text and the JSON string around it.
+  async function invokeBytes(cmd, args = {}) {
+    const response = await post(cmd, args, { Accept: "application/octet-stream" });
+    if (!response.ok) throw await refusal(response);
+    return response.arrayBuffer();
   }
 
   function listen(event, handler) {
@@ -59,7 +81,7 @@
   }
 
   Object.defineProperty(window, "__MERVANE__", {
-    value: Object.freeze({ invoke, listen, emit, dispatch, recentEvents }),
+    value: Object.freeze({ invoke, invokeBytes, listen, emit, dispatch, recentEvents }),
     configurable: false,
     writable: false,
   });

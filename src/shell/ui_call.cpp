@@ -40,14 +40,15 @@ bool nests_too_deep(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
-HttpAnswer http_answer(CommandResult result) {
-  if (result) return {200, std::move(*result)};
-  return {400, nlohmann::json(result.error()).dump()};
+HttpAnswer http_answer(CommandResult result, std::string_view accept) {
+  constexpr std::string_view json_type = "application/json";
+  if (!result) return {400, nlohmann::json(result.error()).dump(), json_type};
+  return {200, std::move(*result), accept.starts_with(kRawType) ? kRawType : json_type};
 }
 
 std::expected<CallArguments, std::string> call_arguments_from_body(std::string_view content_type,
                                                                    std::string body) {
-  if (content_type.starts_with("application/octet-stream")) return RawBody{std::move(body)};
+  if (content_type.starts_with(kRawType)) return RawBody{std::move(body)};
   if (body.empty()) return nlohmann::json::object();
   if (nests_too_deep(body, config::kMaxJsonDepth)) {
     return std::unexpected("the call's body nests arrays or objects deeper than " +

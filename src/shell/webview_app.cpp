@@ -62,10 +62,10 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
 }
 
 // Answers a page call on the main thread and gives up the reference its request was kept by.
-void answer_ui_call(WebKitURISchemeRequest* kept, CommandResult result) {
+void answer_ui_call(WebKitURISchemeRequest* kept, CommandResult result, std::string_view accept) {
   g_autoptr(WebKitURISchemeRequest) request = kept;
-  auto answer = http_answer(std::move(result));
-  finish_request(request, answer.status, "application/json", std::move(answer.body));
+  auto answer = http_answer(std::move(result), accept);
+  finish_request(request, answer.status, std::string(answer.content_type), std::move(answer.body));
 }
 
 // A filter for the extensions in both cases: file names on Linux are case-sensitive, and "*.PDF"
@@ -587,6 +587,7 @@ struct WebviewApp::Impl final : WindowControl {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
     const char* type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
     const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+    const char* accept = headers ? soup_message_headers_get_one(headers, "Accept") : nullptr;
     g_autoptr(GInputStream) body_stream = webkit_uri_scheme_request_get_http_body(request);
     std::string body = read_stream(body_stream);
 
@@ -601,9 +602,10 @@ struct WebviewApp::Impl final : WindowControl {
     UiCall call{name, std::move(*arguments), appcontext::Caller{local, label(), label()}};
     // Kept until answer_ui_call answers it on the main thread.
     auto* kept = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
-    channel.handle(std::move(call), [kept, &app = app](CommandResult result) {
-      app.run_on_main([kept, result = std::move(result)]() mutable {
-        answer_ui_call(kept, std::move(result));
+    channel.handle(std::move(call), [kept, &app = app, accept = std::string(accept ? accept : "")](
+                                        CommandResult result) {
+      app.run_on_main([kept, accept, result = std::move(result)]() mutable {
+        answer_ui_call(kept, std::move(result), accept);
       });
     });
   }

@@ -122,6 +122,32 @@ TEST_F(DocumentCommandsTest, ProtectedFileIsServedAndExportedFromItsDecryptedCop
   EXPECT_EQ(page_count(out), 1);
 }
 
+// The page's read: the cached bytes as they are, asked for raw; a refusal stays JSON text.
+TEST_F(DocumentCommandsTest, ReadPdfBytesAnswersTheCachedBytesRaw) {
+  const auto file = folder / "raw.pdf";
+  const std::string contents("%PDF\0\xff\"\\\r\n", 10);
+  pdft::write_file(file, contents);
+  const auto raw = [&] {
+    return host_->call("read_pdf_bytes", json{{"path", file}}.dump(), "application/json",
+                       "application/octet-stream");
+  };
+  auto answer = raw();
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.content_type, "application/octet-stream");
+  EXPECT_EQ(answer.body, contents);
+
+  // The same cache entry as the Base64 read: the disk changing does not change what is served.
+  pdft::write_file(file, "changed");
+  EXPECT_EQ(raw().body, contents);
+  EXPECT_EQ(decoded(call("read_pdf_base64", {{"path", file}})), contents);
+
+  const auto missing = host_->call("read_pdf_bytes", json{{"path", folder / "none.pdf"}}.dump(),
+                                   "application/json", "application/octet-stream");
+  EXPECT_EQ(missing.status, 400);
+  EXPECT_EQ(missing.content_type, "application/json");
+  EXPECT_TRUE(json::parse(missing.body).get<std::string>().starts_with("ファイル読み込みに失敗: "));
+}
+
 TEST_F(DocumentCommandsTest, CacheEntriesFollowReadsRefreshesAndClears) {
   const auto file = folder / "a.pdf";
   // A missing file answers the read error and stores nothing: once it appears, it is read.

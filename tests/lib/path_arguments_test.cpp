@@ -103,6 +103,11 @@ TEST_F(PathArgumentsTest, FilesToReadMustBeRegularFiles) {
          return json{{"path", p}};
        },
        "ファイル読み込みに失敗: "},
+      {"read_pdf_bytes",
+       [](auto& p) {
+         return json{{"path", p}};
+       },
+       "ファイル読み込みに失敗: "},
       {"refresh_pdf_cache",
        [](auto& p) {
          return json{{"oldPath", nullptr}, {"newPath", p}};
@@ -234,6 +239,7 @@ TEST_F(PathArgumentsTest, PathsHoldingNulAreRefusedBeforeTheyAreCutShort) {
   const Case cases[] = {
       {"load_pdf", {{"path", cut_pdf}}, "path", shown_pdf},
       {"read_pdf_base64", {{"path", cut_pdf}}, "path", shown_pdf},
+      {"read_pdf_bytes", {{"path", cut_pdf}}, "path", shown_pdf},
       {"refresh_pdf_cache", {{"oldPath", cut_pdf}, {"newPath", other}}, "oldPath", shown_pdf},
       {"refresh_pdf_cache", {{"newPath", cut_pdf}}, "newPath", shown_pdf},
       {"decrypt_pdf_to_cache", {{"pdfPath", cut_pdf}, {"password", "pw"}}, "pdfPath", shown_pdf},

@@ -297,6 +297,7 @@ std::string body_of(SoupServerMessage* msg) {
 void handle_ipc(Server& server, SoupServerMessage* msg, std::string_view encoded_name) {
   SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
   const char* type = soup_message_headers_get_content_type(headers, nullptr);
+  const char* accept = soup_message_headers_get_one(headers, "Accept");
   auto arguments = shell::call_arguments_from_body(type == nullptr ? "" : type, body_of(msg));
   if (!arguments) {
     respond(msg, 400, "application/json", json(arguments.error()).dump());
@@ -307,10 +308,11 @@ void handle_ipc(Server& server, SoupServerMessage* msg, std::string_view encoded
   soup_server_message_pause(msg);
   g_object_ref(msg);
   TestHost* host = server.host;
-  server.channel->handle(std::move(call), [msg, host](shell::CommandResult result) {
-    host->run_on_main([msg, result = std::move(result)]() mutable {
-      auto answer = shell::http_answer(std::move(result));
-      respond(msg, answer.status, "application/json", std::move(answer.body));
+  server.channel->handle(std::move(call), [msg, host, accept = std::string(accept ? accept : "")](
+                                              shell::CommandResult result) {
+    host->run_on_main([msg, accept, result = std::move(result)]() mutable {
+      auto answer = shell::http_answer(std::move(result), accept);
+      respond(msg, answer.status, std::string(answer.content_type).c_str(), std::move(answer.body));
       soup_server_message_unpause(msg);
       g_object_unref(msg);
     });

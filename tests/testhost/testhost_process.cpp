@@ -74,6 +74,11 @@ HttpResponse round_trip(int port, const std::string& request) {
   if (head.find("transfer-encoding: chunked") != std::string::npos) {
     response.body = dechunk(response.body);
   }
+  constexpr std::string_view type_header = "\r\ncontent-type: ";
+  if (auto at = head.find(type_header); at != std::string::npos) {
+    at += type_header.size();
+    response.content_type = head.substr(at, head.find("\r\n", at) - at);
+  }
   return response;
 }
 
@@ -132,9 +137,11 @@ TestHostProcess::~TestHostProcess() {
 }
 
 HttpResponse TestHostProcess::call(const std::string& name, const std::string& body,
-                                   const std::string& content_type) const {
+                                   const std::string& content_type,
+                                   const std::string& accept) const {
+  const std::string accept_line = accept.empty() ? "" : "\r\nAccept: " + accept;
   return round_trip(port_, "POST /ipc/" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Test-Token: " +
-                               token_ + "\r\nContent-Type: " + content_type +
+                               token_ + "\r\nContent-Type: " + content_type + accept_line +
                                "\r\nContent-Length: " + std::to_string(body.size()) +
                                "\r\nConnection: close\r\n\r\n" + body);
 }

@@ -14,6 +14,7 @@ namespace mervane::testing {
 struct HttpResponse {
   int status = 0;
   std::string body;
+  std::string content_type;
 };
 
 class TestHostProcess {
@@ -24,9 +25,11 @@ class TestHostProcess {
   TestHostProcess(const TestHostProcess&) = delete;
   TestHostProcess& operator=(const TestHostProcess&) = delete;
 
-  // POST /ipc/<name> with a JSON body (or raw bytes when content_type is octet-stream).
+  // POST /ipc/<name> with a JSON body (or raw bytes when content_type is octet-stream), asking
+  // for the answer as `accept` when given.
   HttpResponse call(const std::string& name, const std::string& body = "{}",
-                    const std::string& content_type = "application/json") const;
+                    const std::string& content_type = "application/json",
+                    const std::string& accept = "") const;
   HttpResponse get(const std::string& path, bool with_token = true) const;
   HttpResponse post(const std::string& path, const std::string& body) const;
 

@@ -1,5 +1,5 @@
 // Wrappers of the program's own commands, one line each, as the page sends them.
-import { invoke } from "./ipc";
+import { invoke, invokeBytes } from "./ipc";
 import { folderOf } from "./pdfPaths";
 import type { AppConfig } from "../types/config";
 import type { PageSource } from "../types/page";
@@ -15,8 +15,8 @@ export const diagnoseUpdateConnection = () => invoke<ConnectionDiagnosis>("diagn
 
 /** The file dialog with the PDF filter: the chosen path, or null when cancelled. */
 export const openFileDialog = () => invoke<string | null>("open_file_dialog");
-/** A PDF's bytes as standard Base64, from the native PDF cache when it holds the path. */
-export const readPdfBase64 = (path: string) => invoke<string>("read_pdf_base64", { path });
+/** A PDF's bytes, from the native PDF cache when it holds the path. */
+export const readPdfBytes = async (path: string) => new Uint8Array(await invokeBytes("read_pdf_bytes", { path }));
 /**
  * The native side's page count of the bytes it would save a PDF's pages from (the cached ones when
  * it holds the path); refuses, with its own text, a file it cannot load.

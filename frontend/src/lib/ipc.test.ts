@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { invoke, listen } from "./ipc";
+import { invoke, invokeBytes, listen } from "./ipc";
 
 // The bridge is the shell's own script, which the test setup puts into the window.
 describe("invoke", () => {
@@ -49,6 +49,25 @@ describe("invoke", () => {
       vi.fn(async () => new Response("", { status: 200 })),
     );
     await expect(invoke("clear_pdf_cache")).resolves.toBeNull();
+  });
+});
+
+describe("invokeBytes", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("asks for the answer raw and resolves with its bytes as they are; a refusal is text", async () => {
+    // Bytes that are neither text nor JSON: they must not pass through either.
+    const pdf = new Uint8Array([0x25, 0x50, 0x44, 0x46, 0xff, 0x00, 0x22]);
+    const fetchMock = vi.fn(async () => new Response(pdf, { status: 200 }));
+    vi.stubGlobal("fetch", fetchMock);
+    expect(new Uint8Array(await invokeBytes("read_pdf_bytes", { path: "/d/a.pdf" }))).toEqual(pdf);
+    expect(fetchMock).toHaveBeenLastCalledWith("/ipc/read_pdf_bytes", {
+      method: "POST",
+      headers: { "Content-Type": "application/json", Accept: "application/octet-stream" },
+      body: '{"path":"/d/a.pdf"}',
+    });
+    fetchMock.mockResolvedValue(new Response(JSON.stringify("ファイル読み込みに失敗: x"), { status: 400 }));
+    await expect(invokeBytes("read_pdf_bytes", { path: "/d/b.pdf" })).rejects.toBe("ファイル読み込みに失敗: x");
   });
 });
 

@@ -12,6 +12,8 @@ export type CommandArgs = Record<string, unknown> | ArrayBuffer | ArrayBufferVie
 /** What the bridge offers; see src/shell/ui_bridge.hpp. */
 interface Bridge {
   invoke(name: string, args?: CommandArgs): Promise<unknown>;
+  /** A command that answers bytes, asked for them raw. */
+  invokeBytes(name: string, args?: CommandArgs): Promise<ArrayBuffer>;
   listen(event: string, handler: (payload: unknown) => void): Unlisten | Promise<Unlisten> | void;
   /** Delivers an event from the native side; answers whether a listener took it. */
   dispatch(event: string, payload: unknown): boolean;
@@ -36,6 +38,16 @@ export async function invoke<T = unknown>(name: string, args: CommandArgs = {}):
   const call = bridge().invoke;
   if (!call) throw new Error("the shell's bridge cannot invoke commands");
   return (await call(name, args)) as T;
+}
+
+/**
+ * Calls a command that answers bytes (a file's contents) and resolves with them as they are, without
+ * Base64 and JSON around them; a refusal rejects with the native side's text.
+ */
+export async function invokeBytes(name: string, args: CommandArgs = {}): Promise<ArrayBuffer> {
+  const call = bridge().invokeBytes;
+  if (!call) throw new Error("the shell's bridge cannot invoke commands");
+  return call(name, args);
 }
 
 /** Registers a handler for a native event; the returned function removes it again. */

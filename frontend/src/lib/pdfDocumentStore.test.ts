@@ -1,6 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { clearPdfCache, decryptPdfToCache, refreshPdfCache } from "./commands";
-import { decodeBase64Portable } from "./base64";
 import { pdfDocumentStore, type OpenDocument } from "./pdfDocumentStore";
 
 // A native side in miniature: files on disk and the PDF cache in front of them, as the commands see
@@ -16,13 +15,14 @@ function readThrough(path: string): string {
 }
 
 vi.mock("./ipc", () => ({
+  invokeBytes: vi.fn(async (name: string, args: Record<string, string>) => {
+    if (name !== "read_pdf_bytes") throw `unknown command ${name}`;
+    reads.push(args.path!);
+    if (!nativeCache.has(args.path!)) nativeCache.set(args.path!, readThrough(args.path!));
+    return new TextEncoder().encode(nativeCache.get(args.path!)!).buffer;
+  }),
   invoke: vi.fn(async (name: string, args: Record<string, string | null> = {}) => {
-    const path = args.path ?? "";
     switch (name) {
-      case "read_pdf_base64":
-        reads.push(path);
-        if (!nativeCache.has(path)) nativeCache.set(path, readThrough(path));
-        return btoa(nativeCache.get(path)!);
       case "refresh_pdf_cache":
         if (args.oldPath) nativeCache.delete(args.oldPath);
         nativeCache.set(args.newPath!, readThrough(args.newPath!));
@@ -260,24 +260,5 @@ describe("pdfDocumentStore", () => {
     await expect(render("/locked.pdf")).rejects.toMatchObject({ name: "PasswordException", code: 1 });
     await expect(testPassword("/locked.pdf", "wrong")).rejects.toMatchObject({ code: 2 });
     await expect(render("/missing.pdf")).rejects.toBe("ファイル読み込みに失敗: No such file or directory");
-  });
-});
-
-describe("decodeBase64Portable", () => {
-  it.each([
-    ["", []],
-    ["QQ==", [65]],
-    ["QUI=", [65, 66]],
-    ["QUJD", [65, 66, 67]],
-    ["/+8A", [255, 239, 0]],
-  ])("%j", (text, bytes) => {
-    expect([...decodeBase64Portable(text)]).toEqual(bytes);
-  });
-
-  it("agrees with atob on every byte value and refuses text outside the alphabet", () => {
-    const all = Uint8Array.from({ length: 256 * 3 + 1 }, (_, i) => (i * 7) % 256);
-    const text = btoa(String.fromCharCode(...all));
-    expect(decodeBase64Portable(text)).toEqual(all);
-    for (const bad of ["QUJ", "QU=D", "QUJ\u00e9", "QU JD"]) expect(() => decodeBase64Portable(bad)).toThrow();
   });
 });

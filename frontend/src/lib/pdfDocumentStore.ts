@@ -5,8 +5,7 @@
 // The native PDF cache stays the source of truth: a path it replaces or drops is dropped here and
 // read again on next use (the command wrappers report those changes). A path that no entry of the
 // page list or the side panel names any more is released, its document destroyed.
-import { onPdfCacheChange, readPdfBase64 } from "./commands";
-import { decodeBase64 } from "./base64";
+import { onPdfCacheChange, readPdfBytes } from "./commands";
 
 /** What the store needs of a renderer document and of the task that opens it (pdf.js's shapes). */
 export interface OpeningTask<D> {
@@ -45,7 +44,7 @@ export class PdfDocumentStore {
   /** Paths the page's lists named at the last `keepOnly`. */
   private referenced = new Set<string>();
 
-  constructor(private readonly read: (path: string) => Promise<string> = readPdfBase64) {}
+  constructor(private readonly read: (path: string) => Promise<Uint8Array> = readPdfBytes) {}
 
   /** Runs `run` on the shared document of `path` (opened without a password on first use). */
   async withDocument<D, T>(path: string, open: OpenDocument<D>, run: (document: D) => Promise<T>): Promise<T> {
@@ -135,9 +134,8 @@ export class PdfDocumentStore {
   private bytesOf(entry: Entry): Promise<Uint8Array> {
     if (entry.bytes !== null) return Promise.resolve(entry.bytes);
     entry.reading ??= this.read(entry.path).then(
-      (text) => {
+      (bytes) => {
         entry.reading = null;
-        const bytes = decodeBase64(text);
         // A copy released while it was on its way serves the operations waiting for it only.
         if (!entry.released) entry.bytes = bytes;
         return bytes;
