@@ -11,6 +11,7 @@ import {
   THUMBNAIL_MAX_SIDE,
   THUMBNAIL_QUALITY,
   THUMBNAIL_TYPE,
+  thumbnailLanes,
   workerLanesForThumbnails,
 } from "./renderSize";
 import { canvasToPngBase64, canvasToThumbnailUrl, releaseCanvas, releaseThumbnails } from "./canvasImages";
@@ -229,9 +230,9 @@ async function pageSizes(document: PDFDocumentProxy): Promise<Size[]> {
  * size at scale 1, answered in page order. The pages are shared out among lanes that each hold a
  * copy of the file's bytes (workerLanesForThumbnails), each taking the next page not yet started, so
  * they render in parallel and the first pages come first. The lanes are workers that draw and
- * encode off the page's thread (thumbnailLanes.ts); they open their copies as soon as the bytes are
- * read, while the shared document opens and the pages are placed, so images may come before the
- * sizes. Where the browser cannot draw in a worker, the lanes are documents of the page's renderer.
+ * encode off the page's thread (thumbnailLanes.ts); they load the renderer while the bytes are read
+ * and open their copies as soon as the bytes are there, while the shared document opens and the
+ * pages are placed, so images may come before the sizes. Where the browser cannot draw in a worker, the lanes are documents of the page's renderer.
  * On failure or when stopped, every image made so far is released.
  */
 export async function renderAllPages(
@@ -261,20 +262,16 @@ export async function renderAllPages(
       fits((await document.getDownloadInfo()).length) ? document.getData() : null;
     const lanes =
       typeof Worker === "function"
-        ? pdfDocumentStore.copyOfBytes(path, open, fromDocument, fits).then((bytes) =>
-            bytes === null
-              ? false
-              : renderInLanes({
-                  data: bytes,
-                  lanes: workerLanesForThumbnails(Infinity, bytes.length),
-                  lanesFor: (pages) => workerLanesForThumbnails(pages, bytes.length),
-                  settings: { scale, maxSide, type: THUMBNAIL_TYPE, quality: THUMBNAIL_QUALITY },
-                  urls: rendererUrls(),
-                  signal: lanesStop.signal,
-                  onImage: ({ page, blob, viewport, realViewport }) =>
-                    put(page - 1, { url: URL.createObjectURL(blob), viewport, realViewport }),
-                }),
-          )
+        ? renderInLanes({
+            data: pdfDocumentStore.copyOfBytes(path, open, fromDocument, fits),
+            lanes: thumbnailLanes(),
+            lanesFor: (pages, bytes) => workerLanesForThumbnails(pages, bytes),
+            settings: { scale, maxSide, type: THUMBNAIL_TYPE, quality: THUMBNAIL_QUALITY },
+            urls: rendererUrls(),
+            signal: lanesStop.signal,
+            onImage: ({ page, blob, viewport, realViewport }) =>
+              put(page - 1, { url: URL.createObjectURL(blob), viewport, realViewport }),
+          })
         : Promise.resolve(false);
     lanes.catch(() => {}); // awaited below, unless the document or the sizes fail first
     return await pdfDocumentStore.withDocument(path, open, async (document) => {

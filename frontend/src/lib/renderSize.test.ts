@@ -82,8 +82,8 @@ describe("documentsForThumbnails", () => {
     expect(documentsForThumbnails(pages, bytes, lanes)).toBe(documents);
   });
 
-  it("uses every processor core but the page thread's, at most eight", () => {
-    expect([1, 2, 3, 8, 16].map((cores) => thumbnailLanes(cores))).toEqual([1, 1, 2, 7, 8]);
+  it("takes a lane per two processor cores, at least one and at most eight", () => {
+    expect([1, 2, 3, 4, 8, 16, 32].map((cores) => thumbnailLanes(cores))).toEqual([1, 1, 1, 2, 4, 8, 8]);
   });
 });
 

@@ -64,10 +64,15 @@ export const THUMBNAIL_QUALITY = 0.92;
 
 /**
  * How many lanes render one file's thumbnails side by side: each a worker that parses, draws and
- * encodes its pages (thumbnailLanes.ts). Every core but the page thread's gets a lane, at most 8.
+ * encodes its pages (thumbnailLanes.ts). A lane keeps more than its own core busy: its script engine
+ * compiles the renderer's code and collects its garbage on threads of its own, and each lane warms
+ * up on its own (its first A1 sheet takes about ten times as long as its tenth). With a lane on
+ * every core but the page's, the lanes, those threads, the page and the shared document's worker
+ * overran the cores: on 8 cores 7 lanes showed the first screenful 1.5 s later than 4, finished no
+ * sooner and took 300 MB more. So a lane per two cores, at most 8.
  */
 export function thumbnailLanes(cores = globalThis.navigator?.hardwareConcurrency ?? 2): number {
-  return Math.max(1, Math.min(8, cores - 1));
+  return Math.max(1, Math.min(8, Math.floor(cores / 2)));
 }
 
 /** Pages a lane should have before another document is worth its start-up. */

@@ -4,6 +4,8 @@ import { renderInLanes, type LaneReply, type LaneRequest } from "./thumbnailLane
 /** A lane as the worker behaves: it opens (or cannot), then answers each page asked, in order. */
 class FakeLane extends EventTarget {
   terminated = false;
+  /** Whether the lane was handed the bytes. */
+  given = false;
   asked: number[] = [];
   constructor(
     private readonly pages: number,
@@ -14,6 +16,7 @@ class FakeLane extends EventTarget {
   postMessage(request: LaneRequest) {
     if (this.terminated) return;
     if (request.kind === "open") {
+      this.given = true;
       this.reply(
         this.behaviour.unable ? { kind: "unable", message: "no canvas" } : { kind: "opened", pages: this.pages },
       );
@@ -49,13 +52,17 @@ function run(
   behaviours: ConstructorParameters<typeof FakeLane>[1][],
   signal?: AbortSignal,
   needed = behaviours.length,
+  {
+    data = Promise.resolve(new Uint8Array([1, 2, 3])),
+    budget = behaviours.length,
+  }: { data?: Promise<Uint8Array | null>; budget?: number } = {},
 ) {
   const lanes: FakeLane[] = [];
   const rendered: number[] = [];
   const done = renderInLanes({
-    data: new Uint8Array([1, 2, 3]),
+    data,
     lanes: behaviours.length,
-    lanesFor: (count) => (count === pages ? needed : -1),
+    lanesFor: (count, bytes) => (bytes !== 3 ? -1 : count === Infinity ? budget : count === pages ? needed : -1),
     settings,
     urls,
     signal,
@@ -105,11 +112,33 @@ describe("renderInLanes", () => {
     expect(lanes.map((lane) => lane.asked.length)).toEqual([0, 3, 0]);
   });
 
+  it("lanes start before the bytes are read; those beyond the copies' budget end without them", async () => {
+    let read = (_bytes: Uint8Array | null) => {};
+    const data = new Promise<Uint8Array | null>((resolve) => (read = resolve));
+    const { done, lanes, rendered } = run(6, [{}, {}, {}, {}], undefined, 4, { data, budget: 2 });
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    expect(lanes.length).toBe(4);
+    expect(lanes.some((lane) => lane.given || lane.terminated)).toBe(false);
+    read(new Uint8Array([1, 2, 3]));
+    expect(await done).toBe(true);
+    expect(rendered.sort((a, b) => a - b)).toEqual([1, 2, 3, 4, 5, 6]);
+    expect(lanes.map((lane) => lane.given)).toEqual([true, true, false, false]);
+    expect(lanes.every((lane) => lane.terminated)).toBe(true);
+  });
+
+  it("bytes that cannot be read end every lane with the read's error", async () => {
+    const { done, lanes } = run(4, [{}, {}], undefined, 2, { data: Promise.reject(new Error("no such file")) });
+    await expect(done).rejects.toThrow("no such file");
+    expect(lanes.every((lane) => lane.terminated && !lane.given)).toBe(true);
+  });
+
   it.each([
     { name: "no lane can open the file", behaviours: [{ unable: true }, { unable: true }] },
+    { name: "the lanes get no bytes", behaviours: [{}, {}], data: Promise.resolve(null) },
+    { name: "not even one copy fits the budget", behaviours: [{}, {}], budget: 0 },
     { name: "no lane is started", behaviours: [] },
-  ])("answers false without rendering when $name", async ({ behaviours }) => {
-    const { done, lanes, rendered } = run(4, behaviours);
+  ])("answers false without rendering when $name", async ({ behaviours, data, budget }) => {
+    const { done, lanes, rendered } = run(4, behaviours, undefined, behaviours.length, { data, budget });
     expect(await done).toBe(false);
     expect(rendered).toEqual([]);
     expect(lanes.every((lane) => lane.terminated && lane.asked.length === 0)).toBe(true);

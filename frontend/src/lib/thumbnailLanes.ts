@@ -36,15 +36,19 @@ export interface LaneImage {
 }
 
 export interface LaneWork {
-  /** The file's bytes; the lanes take them over (the last lane the original, the others copies). */
-  data: Uint8Array;
-  /** Lanes started at once, before the page count is known. */
+  /**
+   * The file's bytes, once read; the lanes take them over (the last lane the original, the others
+   * copies). Null when the lanes get none: they end, and nothing is rendered.
+   */
+  data: Promise<Uint8Array | null>;
+  /** Lanes started at once, so that they load the renderer while the bytes are read. */
   lanes: number;
   /**
-   * Lanes the file needs once its page count is known (the first lane to open tells it); those
-   * beyond are ended. All that were started, when left out.
+   * Lanes a file of `bytes` bytes and `pages` pages needs, asked once the bytes are read (`pages`
+   * is Infinity then) and again once the first lane to open tells the page count; those beyond are
+   * ended. All that were started, when left out.
    */
-  lanesFor?: (pages: number) => number;
+  lanesFor?: (pages: number, bytes: number) => number;
   settings: LaneSettings;
   urls: RendererUrls;
   onImage: (image: LaneImage) => void;
@@ -60,10 +64,10 @@ const AHEAD = 2;
 const newLane = () => new Worker(new URL("./thumbnailWorker.ts", import.meta.url), { type: "module" });
 
 /**
- * Renders every page of the file in `lanes` workers, each opening its own copy of the bytes at once.
- * Answers true when every page is rendered, false when no lane could be started or could open the
- * file (nothing was rendered then: the caller renders on the page's thread). A page that fails ends
- * the work with its error.
+ * Renders every page of the file in `lanes` workers, started at once; each opens its own copy of the
+ * bytes as soon as they are read. Answers true when every page is rendered, false when no lane could
+ * be started, was given bytes or could open the file (nothing was rendered then: the caller renders
+ * on the page's thread). A page that fails, or bytes that cannot be read, end the work with the error.
  */
 export function renderInLanes({
   data,
@@ -77,6 +81,8 @@ export function renderInLanes({
 }: LaneWork): Promise<boolean> {
   return new Promise<boolean>((resolve, reject) => {
     let workers: Worker[] = [];
+    /** The size of the file, once read. */
+    let bytes = 0;
     /** The page count, once the first lane has opened the file. */
     let pages: number | null = null;
     let next = 1;
@@ -109,14 +115,16 @@ export function renderInLanes({
      * The first lane open tells the page count: lanes beyond what the file needs end. The lanes kept
      * are the teller and those that may still open, never one that could not.
      */
+    const keep = (kept: Worker[]) => {
+      for (const worker of workers) if (!kept.includes(worker)) worker.terminate();
+      workers = kept;
+    };
     const learn = (count: number, teller: Worker) => {
       if (pages !== null) return;
       pages = count;
       if (pages === 0) return finish(() => resolve(true));
-      const needed = Math.max(1, lanesFor(pages));
-      const kept = [teller, ...workers.filter((lane) => lane !== teller && !unable.has(lane))].slice(0, needed);
-      for (const worker of workers) if (!kept.includes(worker)) worker.terminate();
-      workers = kept;
+      const needed = Math.max(1, lanesFor(pages, bytes));
+      keep([teller, ...workers.filter((lane) => lane !== teller && !unable.has(lane))].slice(0, needed));
     };
     for (let i = 0; i < lanes; i++) {
       let worker: Worker;
@@ -159,14 +167,25 @@ export function renderInLanes({
       });
     }
     if (workers.length === 0) return finish(() => resolve(false));
-    workers.forEach((worker, i) => {
-      const request: LaneRequest = {
-        kind: "open",
-        data: i < workers.length - 1 ? data.slice() : data,
-        settings,
-        urls,
-      };
-      worker.postMessage(request, [request.data.buffer]);
-    });
+    data.then(
+      (read) => {
+        if (over) return;
+        if (read === null) return finish(() => resolve(false));
+        bytes = read.length;
+        // Lanes that could not start meanwhile are left out; the copies' budget may allow fewer.
+        keep(workers.filter((lane) => !unable.has(lane)).slice(0, lanesFor(Infinity, bytes)));
+        if (workers.length === 0) return finish(() => resolve(false));
+        workers.forEach((worker, i) => {
+          const request: LaneRequest = {
+            kind: "open",
+            data: i < workers.length - 1 ? read.slice() : read,
+            settings,
+            urls,
+          };
+          worker.postMessage(request, [request.data.buffer]);
+        });
+      },
+      (error: unknown) => finish(() => reject(error)),
+    );
   });
 }
