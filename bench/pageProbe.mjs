@@ -22,8 +22,10 @@ export const SHOWN_SINCE_INPUT = `
   const [selector, imagesInView, limit] = args;
   const start = window.__probe.input;
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  // An image counts by its card's (or row's) box: the image itself lies in a box the browser skips
+  // while it is off the screen, and reading its size would lay that box out, one image at a time.
   const inView = () => [...document.querySelectorAll('[data-testid=page-area] img[alt^="ページ "]')].filter((img) => {
-    const r = img.getBoundingClientRect();
+    const r = (img.closest("[data-page-id]") ?? img).getBoundingClientRect();
     return r.width > 0 && r.bottom > 0 && r.top < innerHeight && r.right > 0 && r.left < innerWidth;
   });
   const images = () => imagesInView === true ? inView() : imagesInView ? [...document.querySelectorAll(imagesInView)] : [];
