@@ -126,6 +126,17 @@ describe("renderInLanes", () => {
     expect(lanes.every((lane) => lane.terminated)).toBe(true);
   });
 
+  it("a copy that cannot be made for a lane ends every lane with that error", async () => {
+    const bytes = Object.assign(new Uint8Array([1, 2, 3]), {
+      slice: () => {
+        throw new RangeError("Array buffer allocation failed");
+      },
+    });
+    const { done, lanes } = run(4, [{}, {}], undefined, 2, { data: Promise.resolve(bytes) });
+    await expect(done).rejects.toThrow("Array buffer allocation failed");
+    expect(lanes.every((lane) => lane.terminated)).toBe(true);
+  });
+
   it("bytes that cannot be read end every lane with the read's error", async () => {
     const { done, lanes } = run(4, [{}, {}], undefined, 2, { data: Promise.reject(new Error("no such file")) });
     await expect(done).rejects.toThrow("no such file");

@@ -98,6 +98,8 @@ export function renderInLanes({
       settle();
     };
     const onAbort = () => finish(() => reject(signal?.reason));
+    // Work that ends before the bytes come leaves their failure to the caller, who reads them too.
+    data.catch(() => {});
     if (signal?.aborted) return onAbort();
     signal?.addEventListener("abort", onAbort);
 
@@ -167,25 +169,23 @@ export function renderInLanes({
       });
     }
     if (workers.length === 0) return finish(() => resolve(false));
-    data.then(
-      (read) => {
-        if (over) return;
-        if (read === null) return finish(() => resolve(false));
-        bytes = read.length;
-        // Lanes that could not start meanwhile are left out; the copies' budget may allow fewer.
-        keep(workers.filter((lane) => !unable.has(lane)).slice(0, lanesFor(Infinity, bytes)));
-        if (workers.length === 0) return finish(() => resolve(false));
-        workers.forEach((worker, i) => {
-          const request: LaneRequest = {
-            kind: "open",
-            data: i < workers.length - 1 ? read.slice() : read,
-            settings,
-            urls,
-          };
-          worker.postMessage(request, [request.data.buffer]);
-        });
-      },
-      (error: unknown) => finish(() => reject(error)),
-    );
+    const give = (read: Uint8Array | null) => {
+      if (over) return;
+      if (read === null) return finish(() => resolve(false));
+      bytes = read.length;
+      // Lanes that could not start meanwhile are left out; the copies' budget may allow fewer.
+      keep(workers.filter((lane) => !unable.has(lane)).slice(0, lanesFor(Infinity, bytes)));
+      if (workers.length === 0) return finish(() => resolve(false));
+      workers.forEach((worker, i) => {
+        const request: LaneRequest = {
+          kind: "open",
+          data: i < workers.length - 1 ? read.slice() : read,
+          settings,
+          urls,
+        };
+        worker.postMessage(request, [request.data.buffer]);
+      });
+    };
+    data.then(give).catch((error: unknown) => finish(() => reject(error)));
   });
 }
