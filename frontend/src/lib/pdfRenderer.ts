@@ -232,8 +232,9 @@ async function pageSizes(document: PDFDocumentProxy): Promise<Size[]> {
  * they render in parallel and the first pages come first. The lanes are workers that draw and
  * encode off the page's thread (thumbnailLanes.ts); they load the renderer while the bytes are read
  * and open their copies as soon as the bytes are there, while the shared document opens and the
- * pages are placed, so images may come before the sizes. Where the browser cannot draw in a worker, the lanes are documents of the page's renderer.
- * On failure or when stopped, every image made so far is released.
+ * pages are placed, so images may come before the sizes. Where the browser cannot draw in a worker,
+ * the lanes are documents of the page's renderer. On failure or when stopped, every image made so
+ * far is released.
  */
 export async function renderAllPages(
   path: string,
@@ -265,7 +266,7 @@ export async function renderAllPages(
         ? renderInLanes({
             data: pdfDocumentStore.copyOfBytes(path, open, fromDocument, fits),
             lanes: thumbnailLanes(),
-            lanesFor: (pages, bytes) => workerLanesForThumbnails(pages, bytes),
+            lanesFor: workerLanesForThumbnails,
             settings: { scale, maxSide, type: THUMBNAIL_TYPE, quality: THUMBNAIL_QUALITY },
             urls: rendererUrls(),
             signal: lanesStop.signal,

@@ -113,14 +113,15 @@ export function renderInLanes({
       unable.add(worker);
       if (workers.every((lane) => unable.has(lane))) finish(() => resolve(false));
     };
-    /**
-     * The first lane open tells the page count: lanes beyond what the file needs end. The lanes kept
-     * are the teller and those that may still open, never one that could not.
-     */
+    /** Ends every lane but those `kept`. */
     const keep = (kept: Worker[]) => {
       for (const worker of workers) if (!kept.includes(worker)) worker.terminate();
       workers = kept;
     };
+    /**
+     * The first lane open tells the page count: lanes beyond what the file needs end. The lanes kept
+     * are the teller and those that may still open, never one that could not.
+     */
     const learn = (count: number, teller: Worker) => {
       if (pages !== null) return;
       pages = count;
